@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "link_settings.h"
 
 namespace core {
@@ -45,15 +49,40 @@ char* copy(char* to, std::string_view text) {
     return to + text.size();
 }
 
+// How many bytes of text[0, length) are escaped. Links are mostly plain, so 64 bytes at a time go
+// through a coarse check first: every escaped byte lies below "," (0x2C) or is 0x7F. Only a
+// stretch that fails it, which takes "&" or "%" but also a harmless "$" or "(", is counted byte
+// by byte.
+std::size_t countEscapes(const unsigned char* text, std::size_t length) {
+    std::size_t escapes = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i belowComma = _mm_set1_epi8(0x2C);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    // Nonzero lanes are candidates: 0x2C minus the byte, saturated, is nonzero below the comma.
+    auto candidates = [&](const unsigned char* at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_or_si128(_mm_subs_epu8(belowComma, bytes), _mm_cmpeq_epi8(bytes, del));
+    };
+    for (; i + 64 <= length; i += 64) {
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(candidates(text + i), candidates(text + i + 16)),
+                         _mm_or_si128(candidates(text + i + 32), candidates(text + i + 48)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) continue;
+        for (std::size_t j = i; j < i + 64; ++j) escapes += escapedBytes[text[j]];
+    }
+#endif
+    for (; i < length; ++i) escapes += escapedBytes[text[i]];
+    return escapes;
+}
+
 }  // namespace
 
 Text composeLink(const LinkTemplate& link, const char* source) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(source ? source : "");
-
-    // One pass measures the source and counts the bytes that grow from one to three.
-    std::size_t length = 0;
-    std::size_t escapes = 0;
-    for (; bytes[length] != 0; ++length) escapes += escapedBytes[bytes[length]];
+    if (!source) source = "";
+    const std::size_t length = std::strlen(source);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(source);
+    const std::size_t escapes = countEscapes(bytes, length);
 
     Text composed =
         obtainText(link.prefix.size() + length + 2 * escapes + link.suffix.size() + 1);
@@ -61,16 +90,18 @@ Text composeLink(const LinkTemplate& link, const char* source) {
     if (escapes == 0) {
         end = copy(end, {source, length});
     } else {
+        // Runs of plain bytes are copied whole; each escaped byte becomes three.
+        std::size_t plainFrom = 0;
         for (std::size_t i = 0; i < length; ++i) {
             const unsigned char c = bytes[i];
-            if (!escapedBytes[c]) {
-                *end++ = static_cast<char>(c);
-                continue;
-            }
+            if (!escapedBytes[c]) continue;
+            end = copy(end, {source + plainFrom, i - plainFrom});
             *end++ = '%';
             *end++ = hexDigits[c >> 4];
             *end++ = hexDigits[c & 0xF];
+            plainFrom = i + 1;
         }
+        end = copy(end, {source + plainFrom, length - plainFrom});
     }
     end = copy(end, link.suffix);
     *end = '\0';

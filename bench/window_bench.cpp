@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
 
     winlayer::Application application(argv[0], {&frontlite::frontEndWindow()});
-    winlayer::Window* window = winlayer::Application::open(frontlite::frontEndWindow());
+    winlayer::qt::Window* window = static_cast<winlayer::qt::Window*>(application.open(frontlite::frontEndWindow()));
     if (!window || !QTest::qWaitForWindowExposed(window) || !QTest::qWaitForWindowActive(window)) {
         std::fprintf(stderr, "window_bench: the window did not show\n");
         return 1;

@@ -1,7 +1,6 @@
 #include "frontdual/local_window.h"
 
 #include "frontdual/captions.h"
-#include "winlayer/window.h"
 
 namespace frontdual {
 
@@ -12,14 +11,14 @@ const winlayer::WindowTemplate& localWindow() {
     // high and narrower than the window, so only the middle band of its start shows.
     static const std::string rule = dashes(83) + "-" + dashes(71) + "-" + dashes(71) + "-" +
                                     dashes(82) + "-" + dashes(11) + "-";
-    static const std::string clashHeading = spaces(18) + "Clash转换";
-    static const std::string base64Heading = spaces(18) + "Base64转换";
+    static const std::string clashHeading = spaces(18) + std::string(localRows[0].heading) + "转换";
+    static const std::string base64Heading = spaces(18) + std::string(localRows[1].heading) + "转换";
     static const winlayer::WindowTemplate window{
         .title = "本地订阅转换模块（前端）",
         .outerWidth = 322,
         .outerHeight = 346,
         .background = winlayer::Rgb{255, 255, 255},
-        .controls = winlayer::withRowNames(
+        .controls = rows::withRowNames(
             {
                 {.name = "标签7", .kind = ControlKind::Label, .place = {0, 280, 40, 32}, .text = result},
                 {.name = "标签6", .kind = ControlKind::Label, .place = {0, 192, 40, 32}, .text = source},
@@ -35,8 +34,8 @@ const winlayer::WindowTemplate& localWindow() {
                 {.name = "按钮1", .kind = ControlKind::Button, .place = {120, 72, 88, 32}},
                 {.name = "编辑框1", .kind = ControlKind::EditBox, .place = {40, 32, 272, 24}},
             },
-            {{localRows[0], "Clash"}, {localRows[1], "Base64"}}),
-        .clicks = conversionClicks(localRows),
+            localRows),
+        .clicks = rows::conversionClicks(localRows),
     };
     return window;
 }

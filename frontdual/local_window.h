@@ -5,13 +5,14 @@
 #include <array>
 
 #include "core/conversion.h"
+#include "rows/conversion_rows.h"
 #include "winlayer/window_template.h"
 
 namespace frontdual {
 
 inline constexpr std::array localRows{
-    core::ConversionRow{"编辑框1", "按钮1", "编辑框2", core::localClash},
-    core::ConversionRow{"编辑框3", "按钮2", "编辑框4", core::localMixed},
+    rows::HeadedRow{{"编辑框1", "按钮1", "编辑框2", core::localClash}, "Clash"},
+    rows::HeadedRow{{"编辑框3", "按钮2", "编辑框4", core::localMixed}, "Base64"},
 };
 
 const winlayer::WindowTemplate& localWindow();

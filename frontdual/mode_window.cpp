@@ -6,7 +6,6 @@
 
 namespace frontdual {
 
-using winlayer::Application;
 using winlayer::ControlKind;
 using winlayer::Window;
 
@@ -23,18 +22,18 @@ const winlayer::WindowTemplate& modeWindow() {
                  .text = "本地订阅转换"},
             },
         // The window is still hidden here, so the greeting stands alone on the screen.
-        .created = [](Window&) { Application::showInformation("请选择转换方式"); },
+        .created = [](Window& mode) { mode.application().showInformation("请选择转换方式"); },
         .clicks =
             {
                 {"按钮1",
-                 [](Window&) {
-                     Application::showInformation("您当前选择的是本地订阅转换");
-                     Application::openModal(localWindow());
+                 [](Window& mode) {
+                     mode.application().showInformation("您当前选择的是本地订阅转换");
+                     mode.application().openModal(localWindow());
                  }},
                 {"按钮2",
-                 [](Window&) {
-                     Application::showInformation("您当前选择的是在线订阅转换");
-                     Application::openModal(onlineWindow());
+                 [](Window& mode) {
+                     mode.application().showInformation("您当前选择的是在线订阅转换");
+                     mode.application().openModal(onlineWindow());
                  }},
             },
     };

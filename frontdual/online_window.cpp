@@ -1,7 +1,6 @@
 #include "frontdual/online_window.h"
 
 #include "frontdual/captions.h"
-#include "winlayer/window.h"
 
 namespace frontdual {
 
@@ -9,16 +8,16 @@ using winlayer::ControlKind;
 
 const winlayer::WindowTemplate& onlineWindow() {
     // The headings overhang both sides of the window; their blanks put the word near the middle.
-    static const std::string clashHeading = spaces(36) + "Clash";
-    static const std::string mixedHeading = spaces(36) + "混合订阅";
-    static const std::string surfboardHeading = spaces(36) + "冲浪板";
-    static const std::string quanxHeading = spaces(38) + "圈X";
+    static const std::string clashHeading = spaces(36) + std::string(onlineRows[0].heading);
+    static const std::string mixedHeading = spaces(36) + std::string(onlineRows[1].heading);
+    static const std::string surfboardHeading = spaces(36) + std::string(onlineRows[2].heading);
+    static const std::string quanxHeading = spaces(38) + std::string(onlineRows[3].heading);
     static const std::string rule(67, '-');
     static const winlayer::WindowTemplate window{
         .title = "在线订阅转换模块（前端）",
         .outerWidth = 352,
         .outerHeight = 655,
-        .controls = winlayer::withRowNames(
+        .controls = rows::withRowNames(
             {
                 {.name = "标签16", .kind = ControlKind::Label, .place = {-8, 616, 352, 8}, .text = rule},
                 {.name = "标签15", .kind = ControlKind::Label, .place = {0, 448, 352, 8}, .text = rule},
@@ -49,9 +48,8 @@ const winlayer::WindowTemplate& onlineWindow() {
                 {.name = "编辑框1", .kind = ControlKind::EditBox, .place = {56, 32, 272, 24}},
                 {.name = "标签1", .kind = ControlKind::Label, .place = {-56, 8, 456, 24}, .text = clashHeading},
             },
-            {{onlineRows[0], "Clash"}, {onlineRows[1], "混合订阅"}, {onlineRows[2], "冲浪板"},
-             {onlineRows[3], "圈X"}}),
-        .clicks = conversionClicks(onlineRows),
+            onlineRows),
+        .clicks = rows::conversionClicks(onlineRows),
     };
     return window;
 }

@@ -1,8 +1,6 @@
 #include "frontlite/front_end_window.h"
 
 #include "smilePicture.h"
-#include "winlayer/row_names.h"
-#include "winlayer/window.h"
 
 namespace frontlite {
 namespace {
@@ -37,7 +35,7 @@ const winlayer::WindowTemplate& frontEndWindow() {
         .outerWidth = 325,
         .outerHeight = 530,
         .picture = smilePicture,
-        .controls = winlayer::withRowNames(
+        .controls = rows::withRowNames(
             {
                 {.name = "透明标签4", .kind = ControlKind::TransLabel, .place = {8, 328, 304, 168},
                  .text = termsText, .textColour = winlayer::Rgb{255, 0, 0}, .wordWrap = true},
@@ -45,21 +43,17 @@ const winlayer::WindowTemplate& frontEndWindow() {
                 {.name = "编辑框4", .kind = ControlKind::EditBox, .place = {8, 280, 304, 32}},
                 {.name = "编辑框3", .kind = ControlKind::EditBox, .place = {8, 192, 304, 32}},
                 {.name = "透明标签3", .kind = ControlKind::TransLabel, .place = {136, 176, 120, 16},
-                 .text = "Base64"},
+                 .text = frontEndRows[1].heading},
                 {.name = "透明标签2", .kind = ControlKind::TransLabel, .place = {0, 168, 320, 16},
                  .text = rowSeparator},
                 {.name = "透明标签1", .kind = ControlKind::TransLabel, .place = {136, 8, 32, 16},
-                 .text = "Clash"},
+                 .text = frontEndRows[0].heading},
                 {.name = "编辑框2", .kind = ControlKind::EditBox, .place = {8, 128, 304, 32}},
                 {.name = "按钮1", .kind = ControlKind::Button, .place = {96, 72, 120, 40}},
                 {.name = "编辑框1", .kind = ControlKind::EditBox, .place = {8, 24, 304, 32}},
             },
-            {{clashRow, "Clash"}, {base64Row, "Base64"}}),
-        .clicks =
-            {
-                {clashRow.button, core::conversionAction(clashRow)},
-                {base64Row.button, core::conversionAction(base64Row)},
-            },
+            frontEndRows),
+        .clicks = rows::conversionClicks(frontEndRows),
     };
     return window;
 }

@@ -14,7 +14,7 @@
 namespace {
 
 using winlayer::Application;
-using winlayer::Window;
+using winlayer::qt::Window;
 using winlayer::WindowTemplate;
 
 using TemplateOf = const WindowTemplate& (*)();
@@ -37,7 +37,7 @@ protected:
     static void forEachWindow(Check check) {
         BoxAnswerer answerer;
         for (TemplateOf from : allWindows) {
-            Window* window = Application::open(from());
+            Window* window = openWindow(from());
             ASSERT_NE(window, nullptr);
             SCOPED_TRACE(window->windowTitle().toStdString());
             check(from, window);
@@ -104,7 +104,7 @@ TEST_F(Accessibility, ControlsAreAnnouncedByTheCaptionsAroundThem) {
 }
 
 TEST_F(Accessibility, LabelsAreReadAsTheWordsTheyShow) {
-    Window* window = Application::open(frontlite::frontEndWindow());
+    Window* window = openWindow(frontlite::frontEndWindow());
     ASSERT_NE(window, nullptr);
     // The "&" of the heading only underlines 用; the line breaks stay where the window shows them.
     const QString terms = announced(window->control("透明标签4"))->text(QAccessible::Name);
@@ -132,7 +132,7 @@ TEST_F(Accessibility, EveryBoxAndButtonHasANameOfItsOwnAndBoxesTakeInputMethods)
 }
 
 TEST_F(Accessibility, EditBoxesShowTheirTextCaretAndSelectionToScreenReaders) {
-    Window* window = Application::open(frontlite::frontEndWindow());
+    Window* window = openWindow(frontlite::frontEndWindow());
     auto* box = edit(window, "编辑框1");
     box->setText("https://例子.测试/sub");
     QAccessibleTextInterface* text = announced(box)->textInterface();

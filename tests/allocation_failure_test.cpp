@@ -36,7 +36,7 @@ void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
 namespace {
 
 using winlayer::Application;
-using winlayer::Window;
+using winlayer::qt::Window;
 
 class AllocationFailure : public WidgetTest {};
 
@@ -81,7 +81,7 @@ TEST_F(AllocationFailure, ReportNamesTheExactByteCountAndEndsWithMinusOne) {
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(
             {
-                QPointer<Window> window = Application::open(frontlite::frontEndWindow());
+                QPointer<Window> window = openWindow(frontlite::frontEndWindow());
                 if (!window || !QTest::qWaitForWindowActive(window)) std::abort();
                 window->writeContent("编辑框1", source.c_str());
                 QTimer reader;

@@ -7,8 +7,8 @@ namespace {
 
 using winlayer::Application;
 using winlayer::ControlKind;
-using winlayer::EditBox;
-using winlayer::Window;
+using winlayer::qt::EditBox;
+using winlayer::qt::Window;
 using winlayer::WindowTemplate;
 
 const WindowTemplate boxWindow{
@@ -19,7 +19,7 @@ const WindowTemplate boxWindow{
 class EditBoxTest : public WidgetTest {
 protected:
     void SetUp() override {
-        window = Application::open(boxWindow);
+        window = openWindow(boxWindow);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         box = edit(window, "B");  // the first of the focus cycle
         ASSERT_TRUE(box->hasFocus());
@@ -112,17 +112,14 @@ TEST_F(EditBoxTest, UndoTakesBackAWordOrAnEditAtATimeAndRedoRepeatsIt) {
     EXPECT_EQ(box->text(), "written by the window");
 }
 
-TEST_F(EditBoxTest, EnterTabAndEscAreLeftToTheWindow) {
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Tab}) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        press.setAccepted(true);
-        QCoreApplication::sendEvent(static_cast<QObject*>(box), &press);
-        // The window takes Esc and Tab before the box; the box lets Enter go by.
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            EXPECT_FALSE(press.isAccepted());
-        }
+TEST_F(EditBoxTest, EnterChangesNeitherTheTextNorTheFocus) {
+    box->setText("link");
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(box, key);
+        EXPECT_EQ(box->text(), "link");
+        EXPECT_EQ(focusName(window), "B");
+        EXPECT_TRUE(window->isVisible());
     }
-    EXPECT_TRUE(box->text().isEmpty());
 }
 
 TEST_F(EditBoxTest, TabbingInSelectsTheTextAndTheSelectionHidesWithTheFocus) {

@@ -6,7 +6,7 @@
 namespace {
 
 using winlayer::Application;
-using winlayer::Window;
+using winlayer::qt::Window;
 using winlayer::WindowTemplate;
 
 class Frontdual : public WidgetTest {};
@@ -19,7 +19,7 @@ std::vector<std::string> names(const std::vector<QWidget*>& controls) {
 
 TEST_F(Frontdual, GreetingStandsAloneThenTheModeWindowShowsCentredWithFocusOnLocal) {
     BoxAnswerer answerer;
-    Window* mode = Application::open(frontdual::modeWindow());
+    Window* mode = openWindow(frontdual::modeWindow());
     ASSERT_NE(mode, nullptr);
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_EQ(answerer.boxes[0].caption, "信息：");
@@ -50,7 +50,7 @@ TEST_F(Frontdual, EachChoiceConfirmsThenOpensItsWindowModallyUntilItCloses) {
         {"按钮2", "您当前选择的是在线订阅转换", "在线订阅转换模块（前端）", {784, 212, 352, 655}},
     };
     BoxAnswerer answerer;
-    QPointer<Window> mode = Application::open(frontdual::modeWindow());
+    QPointer<Window> mode = openWindow(frontdual::modeWindow());
     mode->move(10, 10);  // conversion windows open centred wherever the mode window is
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -61,22 +61,23 @@ TEST_F(Frontdual, EachChoiceConfirmsThenOpensItsWindowModallyUntilItCloses) {
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
             auto* active = dynamic_cast<Window*>(QApplication::activeWindow());
-            if (!active || !active->isModal() || opened) return;
+            if (!active || !active->isOwned() || opened) return;
             opened = active;
             openedFrame = active->frameGeometry();
             EXPECT_EQ(active->windowTitle().toStdString(), c.title);
-            modeEnabled = mode->isWindowEnabled();
+            modeEnabled = mode->takesInput();
             active->close();
         });
         closer.start(5);
+        const NestedLoopWatchdog watchdog;
         QTest::mouseClick(mode->control(c.button), Qt::LeftButton);  // returns once it is closed
         ASSERT_EQ(answerer.boxes.size(), 1u);
         EXPECT_EQ(answerer.boxes[0].text, c.confirmation);
         EXPECT_TRUE(opened.isNull());
         EXPECT_EQ(openedFrame, c.frame);
         EXPECT_FALSE(modeEnabled);
-        EXPECT_TRUE(mode->isWindowEnabled());
-        EXPECT_EQ(Application::openWindowCount(), 1u);
+        EXPECT_TRUE(mode->takesInput());
+        EXPECT_EQ(testApplication().openWindowCount(), 1u);
     }
     closeWindow(mode);
 }
@@ -96,7 +97,7 @@ TEST_F(Frontdual, ConversionWindowsOpenCentredWithEmptyBoxesAndTheirFocusCycles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.window.title));
-        Window* window = Application::open(c.window);
+        Window* window = openWindow(c.window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         EXPECT_EQ(window->frameGeometry(), c.frame);
         EXPECT_EQ(names(window->focusCycle()), c.cycle);
@@ -107,7 +108,7 @@ TEST_F(Frontdual, ConversionWindowsOpenCentredWithEmptyBoxesAndTheirFocusCycles)
             EXPECT_EQ(focusName(window), c.cycle[i % c.cycle.size()]);
         }
         for (QWidget* control : window->focusCycle()) {
-            if (auto* box = dynamic_cast<winlayer::EditBox*>(control)) {
+            if (auto* box = dynamic_cast<winlayer::qt::EditBox*>(control)) {
                 EXPECT_TRUE(box->text().isEmpty());
             }
             if (auto* button = qobject_cast<QPushButton*>(control)) {
@@ -121,16 +122,16 @@ TEST_F(Frontdual, ConversionWindowsOpenCentredWithEmptyBoxesAndTheirFocusCycles)
 TEST_F(Frontdual, AClickWritesOnlyItsOwnRowsResultBox) {
     struct Case {
         const WindowTemplate& window;
-        std::span<const core::ConversionRow> rows;
+        std::span<const rows::HeadedRow> rows;
     };
     const Case cases[] = {{frontdual::localWindow(), frontdual::localRows},
                           {frontdual::onlineWindow(), frontdual::onlineRows}};
     for (const Case& c : cases) {
-        Window* window = Application::open(c.window);
-        for (const core::ConversionRow& row : c.rows) {
+        Window* window = openWindow(c.window);
+        for (const auto& [row, heading] : c.rows) {
             SCOPED_TRACE(std::string(c.window.title) + " " + std::string(row.button));
             std::map<std::string_view, std::string> before;
-            for (const core::ConversionRow& any : c.rows) {
+            for (const auto& [any, anyHeading] : c.rows) {
                 for (std::string_view box : {any.sourceBox, any.resultBox}) {
                     edit(window, box)->setText(QString::fromUtf8(box.data(), box.size()) + " abc");
                     before[box] = edit(window, box)->text().toStdString();

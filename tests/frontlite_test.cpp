@@ -2,18 +2,18 @@
 
 #include "frontlite/front_end_window.h"
 #include "support/widget_test.h"
-#include "winlayer/picture.h"
+#include "winlayer/qt/text.h"
 #include "smilePicture.h"
 
 namespace {
 
 using winlayer::Application;
-using winlayer::Window;
+using winlayer::qt::Window;
 
 class FrontEndWindow : public WidgetTest {
 protected:
     void SetUp() override {
-        window = Application::open(frontlite::frontEndWindow());
+        window = openWindow(frontlite::frontEndWindow());
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
@@ -74,7 +74,7 @@ TEST_F(FrontEndWindow, EachButtonWritesOnlyItsOwnResultBox) {
 
 TEST_F(FrontEndWindow, ThePictureIsTiledBehindTheTransparentLabels) {
     const QImage shot = window->grab().toImage();
-    const QImage tile = winlayer::decodePicture(smilePicture);
+    const QImage tile = winlayer::qt::toQImage(smilePicture);
     // Dark points of the picture where no control covers it, in the first tile and the next.
     for (QPoint p : {QPoint(36, 65), QPoint(102, 61), QPoint(72, 103), QPoint(36 + 139, 65)}) {
         SCOPED_TRACE(p.x() * 1000 + p.y());

@@ -4,14 +4,14 @@
 #include <QTimer>
 
 #include "support/widget_test.h"
-#include "winlayer/picture.h"
+#include "winlayer/qt/text.h"
 
 namespace {
 
 using winlayer::Application;
 using winlayer::ControlEntry;
 using winlayer::ControlKind;
-using winlayer::Window;
+using winlayer::qt::Window;
 using winlayer::WindowTemplate;
 
 class WindowLayer : public WidgetTest {};
@@ -22,7 +22,7 @@ TEST_F(WindowLayer, TemplateFaultsAreFoundWhenTheTemplateIsRead) {
         WindowTemplate t{.title = "w", .outerWidth = 100, .outerHeight = 80,
                          .controls = {{.name = "按钮1", .kind = ControlKind::Button, .place = {0, 0, 10, 10}},
                                       {.name = "标签1", .kind = ControlKind::Label, .place = {0, 20, 10, 10}}},
-                         .clicks = {{"按钮1", [](Window&) {}}}};
+                         .clicks = {{"按钮1", [](winlayer::Window&) {}}}};
         change(t);
         return t;
     };
@@ -49,7 +49,7 @@ TEST_F(WindowLayer, TemplateFaultsAreFoundWhenTheTemplateIsRead) {
         } else {
             ASSERT_TRUE(fault.has_value());
             EXPECT_NE(fault->find(c.fault), std::string::npos) << *fault;
-            EXPECT_EQ(Application::open(c.window), nullptr);
+            EXPECT_EQ(openWindow(c.window), nullptr);
         }
     }
 }
@@ -60,11 +60,12 @@ TEST_F(WindowLayer, OpensCentredByOuterSizeWithControlsCreatedBeforeTheCreatedEv
     const WindowTemplate t{
         .title = "居中", .outerWidth = 322, .outerHeight = 346,
         .controls = {{.name = "编辑框1", .kind = ControlKind::EditBox, .place = {-8, 32, 272, 24}}},
-        .created = [&](Window& w) {
+        .created = [&](winlayer::Window& created) {
+            auto& w = static_cast<Window&>(created);
             hiddenWhileCreated = !w.isVisible();
             boxSeenByCreated = w.control("编辑框1");
         }};
-    Window* window = Application::open(t);
+    Window* window = openWindow(t);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(hiddenWhileCreated);
     EXPECT_NE(boxSeenByCreated, nullptr);
@@ -85,7 +86,7 @@ const WindowTemplate focusExample{
                  {.name = "C", .kind = ControlKind::EditBox, .place = {0, 90, 100, 20}}}};
 
 TEST_F(WindowLayer, FocusCycleIsTheReversedStoredOrderOfEditBoxesAndButtons) {
-    Window* window = Application::open(focusExample);
+    Window* window = openWindow(focusExample);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     EXPECT_EQ(focusName(window), "C");
     for (const char* next : {"B", "A", "C", "B"}) {
@@ -102,7 +103,7 @@ TEST_F(WindowLayer, FocusCycleIsTheReversedStoredOrderOfEditBoxesAndButtons) {
 TEST_F(WindowLayer, TabValueOrdersTheCycleBeforeTheStoredOrder) {
     WindowTemplate t = focusExample;
     t.controls[3].tabValue = 1;  // C last although stored last
-    Window* window = Application::open(t);
+    Window* window = openWindow(t);
     std::vector<std::string> names;
     for (QWidget* control : window->focusCycle()) names.push_back(control->objectName().toStdString());
     EXPECT_EQ(names, (std::vector<std::string>{"B", "A", "C"}));
@@ -112,8 +113,8 @@ TEST_F(WindowLayer, TabValueOrdersTheCycleBeforeTheStoredOrder) {
 TEST_F(WindowLayer, EnterDoesNothingSpaceClicksTheFocusedButtonEscCloses) {
     int clicks = 0;
     WindowTemplate t = focusExample;
-    t.clicks = {{"B", [&](Window&) { ++clicks; }}};
-    QPointer<Window> window = Application::open(t);
+    t.clicks = {{"B", [&](winlayer::Window&) { ++clicks; }}};
+    QPointer<Window> window = openWindow(t);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
     for (const char* focused : {"C", "B"}) {
@@ -134,7 +135,7 @@ TEST_F(WindowLayer, EnterDoesNothingSpaceClicksTheFocusedButtonEscCloses) {
 }
 
 TEST_F(WindowLayer, EditBoxesHoldAnyLengthAndReadEmptyAsNoText) {
-    Window* window = Application::open(focusExample);
+    Window* window = openWindow(focusExample);
     EXPECT_EQ(window->readContent("A"), nullptr);
     const std::string longText(200000, 'k');
     window->writeContent("A", longText.c_str());
@@ -150,12 +151,12 @@ TEST_F(WindowLayer, ProgramEndsWithZeroExactlyWhenItsLastWindowIsDestroyed) {
     QPointer<Window> second;
     std::size_t openAfterFirstClosed = 0;
     QTimer::singleShot(0, [&] {
-        second = Application::open(focusExample);
+        second = openWindow(focusExample);
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w != second && dynamic_cast<Window*>(w)) w->close();
         }
         QTimer::singleShot(10, [&] {
-            openAfterFirstClosed = Application::openWindowCount();
+            openAfterFirstClosed = testApplication().openWindowCount();
             second->close();
         });
     });
@@ -190,7 +191,7 @@ TEST_F(WindowLayer, LabelsAreOpaqueTransparentLabelsShowThePictureAndBothClip) {
             {.name = "clipped", .kind = ControlKind::Label, .place = {0, 60, 20, 20}, .text = "WWWWWWWWWW"},
             {.name = "rule", .kind = ControlKind::Label, .place = {0, 90, 60, 8}, .text = "----------"},
         }};
-    Window* window = Application::open(t);
+    Window* window = openWindow(t);
     const QImage shot = window->grab().toImage();
     const QRgb face = window->palette().color(QPalette::Button).rgb();
     const QRgb blue = qRgb(160, 200, 255);
@@ -229,10 +230,10 @@ TEST_F(WindowLayer, LabelsAreOpaqueTransparentLabelsShowThePictureAndBothClip) {
 TEST_F(WindowLayer, ModalOpeningDisablesTheOthersAndRestoresThemBeforeItIsDestroyed) {
     int clicks = 0;
     WindowTemplate other = focusExample;
-    other.clicks = {{"B", [&](Window&) { ++clicks; }}};
-    QPointer<Window> mode = Application::open(other);
-    QPointer<Window> alreadyDisabled = Application::open(other);
-    alreadyDisabled->enableWindow(false);
+    other.clicks = {{"B", [&](winlayer::Window&) { ++clicks; }}};
+    QPointer<Window> mode = openWindow(other);
+    QPointer<Window> alreadyDisabled = openWindow(other);
+    alreadyDisabled->setTakesInput(false);
 
     bool modeEnabledWhileOpen = true;
     bool modeEnabledAtDestruction = false;
@@ -240,11 +241,11 @@ TEST_F(WindowLayer, ModalOpeningDisablesTheOthersAndRestoresThemBeforeItIsDestro
     QTimer::singleShot(0, [&] {
         Window* modal = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* window = dynamic_cast<Window*>(w); window && window->isModal()) modal = window;
+            if (auto* window = dynamic_cast<Window*>(w); window && window->isOwned()) modal = window;
         }
         ASSERT_NE(modal, nullptr);
         owner = modal->parentWidget();
-        modeEnabledWhileOpen = mode->isWindowEnabled();
+        modeEnabledWhileOpen = mode->takesInput();
         // A disabled window takes no clicks, no keys and no close request.
         QTest::mouseClick(mode->control("B"), Qt::LeftButton);
         QTest::keyClick(mode->control("C"), Qt::Key_Escape);
@@ -252,10 +253,11 @@ TEST_F(WindowLayer, ModalOpeningDisablesTheOthersAndRestoresThemBeforeItIsDestro
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(mode.isNull());
         QObject::connect(modal, &QObject::destroyed,
-                         [&] { modeEnabledAtDestruction = mode->isWindowEnabled(); });
+                         [&] { modeEnabledAtDestruction = mode->takesInput(); });
         modal->close();
     });
-    EXPECT_TRUE(Application::openModal(focusExample));
+    const NestedLoopWatchdog watchdog;
+    EXPECT_TRUE(testApplication().openModal(focusExample));
 
     EXPECT_FALSE(modeEnabledWhileOpen);
     EXPECT_EQ(clicks, 0);
@@ -263,27 +265,27 @@ TEST_F(WindowLayer, ModalOpeningDisablesTheOthersAndRestoresThemBeforeItIsDestro
     EXPECT_NE(owner, nullptr);
     EXPECT_NE(owner, mode.data());
     EXPECT_FALSE(owner->isVisible());
-    EXPECT_TRUE(mode->isWindowEnabled());
-    EXPECT_FALSE(alreadyDisabled->isWindowEnabled());
-    EXPECT_EQ(Application::openWindowCount(), 2u);
-    alreadyDisabled->enableWindow(true);
+    EXPECT_TRUE(mode->takesInput());
+    EXPECT_FALSE(alreadyDisabled->takesInput());
+    EXPECT_EQ(testApplication().openWindowCount(), 2u);
+    alreadyDisabled->setTakesInput(true);
     closeWindow(alreadyDisabled);
     closeWindow(mode);
 }
 
 TEST_F(WindowLayer, ModalOpeningThatCannotCreateItsWindowDisablesNothing) {
-    Window* mode = Application::open(focusExample);
+    Window* mode = openWindow(focusExample);
     WindowTemplate broken = focusExample;
     broken.outerHeight = 0;
-    EXPECT_FALSE(Application::openModal(broken));
-    EXPECT_TRUE(mode->isWindowEnabled());
-    EXPECT_EQ(Application::openWindowCount(), 1u);
+    EXPECT_FALSE(testApplication().openModal(broken));
+    EXPECT_TRUE(mode->takesInput());
+    EXPECT_EQ(testApplication().openWindowCount(), 1u);
     closeWindow(mode);
 }
 
 TEST_F(WindowLayer, InformationBoxHasItsCaptionTextAndOneOkButton) {
     BoxAnswerer answerer;
-    Application::showInformation("您当前选择的是本地订阅转换");
+    testApplication().showInformation("您当前选择的是本地订阅转换");
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_EQ(answerer.boxes[0].caption, "信息：");
     EXPECT_EQ(answerer.boxes[0].text, "您当前选择的是本地订阅转换");

@@ -1,13 +1,21 @@
-// The application: the toolkit set up once per program, the opening of windows from their
-// templates (normally, or modally with a nested event loop), the message boxes and the end rule.
-// Programs never count windows, disable them or quit themselves: whenever a window has been
-// destroyed and none is left open, the event loop ends with exit code 0.
+// The application: the window layer of one program, set up once in main. It reads the program's
+// window templates, opens windows from them (normally, or modally with a nested event loop),
+// shows the information box and the run-time error report, and applies the end rule: whenever a
+// window has been destroyed and none is left open, the event loop ends with exit code 0.
+// Programs never count windows, block them or quit themselves.
+//
+// This object owns all of the layer's state: the open windows, the current modal window, and,
+// through the toolkit's backend, the toolkit itself and the hidden owner window of modal windows.
+// What is said here holds for every toolkit; each backend implements the Toolkit part.
 #pragma once
 
-#include <QApplication>
+#include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
+#include <vector>
 
+#include "winlayer/toolkit.h"
 #include "winlayer/window.h"
 #include "winlayer/window_template.h"
 
@@ -15,53 +23,62 @@ namespace winlayer {
 
 class Application {
 public:
-    // Sets up the toolkit (pixel sizes taken literally, the default GUI font, the program icon)
-    // and reads the program's window templates once: a damaged template ends the program through
-    // the run-time error report. The command line is not read.
+    // Sets up the platform's toolkit (pixel sizes taken literally, the default GUI font, the
+    // program icon, the run-time error report) and reads the program's window templates once:
+    // a damaged template ends the program through the run-time error report. The command line
+    // is not read. Defined by the toolkit's backend.
     Application(char* programName, std::initializer_list<const WindowTemplate*> templates);
+    // The same on a toolkit of the caller's, as the backend's constructor and the tests use it.
+    Application(std::unique_ptr<Toolkit> toolkit,
+                std::initializer_list<const WindowTemplate*> templates);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Opens the start window and runs the event loop; returns its exit code.
+    // Opens the start window and runs the event loop; returns its exit code. A start window that
+    // cannot be opened ends the program through the run-time error report.
     int run(const WindowTemplate& startWindow);
 
     // Creates the window hidden, centred on the primary screen by its outer size, runs its created
     // event, then shows and activates it with the focus on its initial control. Null when the
-    // window cannot be created.
-    static Window* open(const WindowTemplate& from);
+    // window cannot be created, or when its created event closed it.
+    Window* open(const WindowTemplate& from);
 
     // Opens the window as open() does, but owned by the program's hidden owner window, so that it
-    // has no taskbar button of its own, and disables the program's other unowned windows until it
+    // has no taskbar button of its own, and blocks the program's other unowned windows until it
     // closes. Runs a nested event loop until the window has been destroyed (or the program is
-    // asked to quit), then returns true. False at once, with nothing disabled, when the window
+    // asked to quit), then returns true. False at once, with nothing blocked, when the window
     // cannot be created.
-    static bool openModal(const WindowTemplate& from);
+    bool openModal(const WindowTemplate& from);
 
     // The information box: caption "信息：", the message, one OK button, no icon and no owner.
     // Blocks the program's windows until it is dismissed, in whatever way.
-    static void showInformation(std::string_view message);
+    void showInformation(std::string_view message);
 
-    static std::size_t openWindowCount();
-
-    // The run-time error report: a message box captioned "错误" naming the failure, after which
-    // the process ends with exit code -1.
+    // The run-time error report that the backend installed: a message box captioned "错误"
+    // naming the failure, after which the process ends with exit code -1.
     [[noreturn]] static void fatal(std::string_view message);
 
+    std::size_t openWindowCount() const { return openWindows_.size(); }
+    bool isOpen(const Window* window) const;
+
+    // Told by each backend window as it comes into being and just before it is gone.
+    void windowOpened(Window& window);
+    void windowDestroyed(Window& window);
+
+    Toolkit& toolkit() { return *toolkit_; }
+
 private:
-    friend class Window;
-    static void windowCreated(Window* window);
-    static void windowDestroyed(Window* window);
+    // Runs the created event while the window is hidden, then shows it. False when the handler
+    // closed the window.
+    bool deliverCreatedAndShow(Window& window);
+    // The program's windows that a modal opening of `modal` blocks: open and unowned.
+    std::vector<Window*> blockedBy(const Window* modal) const;
 
-    // Runs before the toolkit exists: its scaling variables would otherwise enlarge every window.
-    struct UnscaledPixels {
-        UnscaledPixels();
-    };
-
-    int argc_ = 1;
-    char* argv_[2];
-    UnscaledPixels unscaled_;
-    QApplication toolkit_;
+    std::unique_ptr<Toolkit> toolkit_;
+    std::vector<Window*> openWindows_;
+    Window* currentModal_ = nullptr;  // whose nested loop runs; saved and restored around each
+    bool eventLoopRuns_ = false;
 };
 
 }  // namespace winlayer

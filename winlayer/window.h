@@ -1,15 +1,13 @@
-// A live window: built from its template when it is opened, destroyed when it is closed, so
-// nothing of it survives a closing. It owns its controls, draws its background, and handles the
-// keys that act on the whole window (Tab, Shift+Tab, Esc) before the focused control sees them.
-// A disabled window takes no clicks, keys or close requests. A window opened modally remembers
-// which windows its opening disabled and gives them back their state when it closes. Opening,
-// the nested loop of a modal opening and the end of the program are the application's.
+// A live window as the programs and the application see it, whatever the toolkit: built from its
+// template when it is opened and destroyed when it is closed, so nothing of it survives a closing.
+// Handlers reach the window's edit boxes by name and the application that opened it. Each backend
+// derives the toolkit's own window from this and gives it its controls, drawing and keys.
+//
+// A window opened modally blocks the program's other windows and keeps the record of what it
+// blocked: each window together with whether it took input just before. Closing it gives every
+// window that is still open exactly that state back, before the modal window is destroyed.
 #pragma once
 
-#include <QPixmap>
-#include <QPointer>
-#include <QWidget>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,51 +16,41 @@
 
 namespace winlayer {
 
-class Window final : public QWidget, public core::EditBoxes {
+class Application;
+
+class Window : public core::EditBoxes {
 public:
-    // Creates the window hidden, with its controls in stored order; the first lies on top.
-    // An owned window has no taskbar button of its own.
-    explicit Window(const WindowTemplate& from, QWidget* owner = nullptr);
-    ~Window() override;
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
+    // The window keeps its template by reference: templates are constants of the program that
+    // outlive every window opened from them.
     const WindowTemplate& windowTemplate() const { return template_; }
+    Application& application() const { return application_; }
 
-    // The control of that name, or null.
-    QWidget* control(std::string_view name) const;
+    // Owned windows are those opened modally: owned by the program's hidden owner window, they
+    // have no taskbar button and are never blocked by another modal opening.
+    bool isOwned() const { return owned_; }
 
-    // The edit boxes and push buttons that take the focus, in the order Tab visits them:
-    // by tab value, and among equal values the control stored later first.
-    std::vector<QWidget*> focusCycle() const;
+    // Whether the user's clicks, keys and close requests reach the window. A window that does
+    // not take input keeps its look: a window under a modal one shows no reaction, not grey.
+    virtual bool takesInput() const = 0;
+    virtual void setTakesInput(bool takes) = 0;
 
-    core::Text readContent(std::string_view box) const override;
-    void writeContent(std::string_view box, const char* text) override;
-
-    // Disabling blocks the user's input without greying the controls, as a window under a modal
-    // one shows no reaction but keeps its look.
-    void enableWindow(bool enabled) { enabled_ = enabled; }
-    bool isWindowEnabled() const { return enabled_; }
-
-    // Disables `others` while this window is open modally, remembering each one's state before.
-    void disableWhileModal(const std::vector<Window*>& others);
+    // Blocks each of `others`, remembering whether it took input just before.
+    void blockWhileModal(const std::vector<Window*>& others);
+    // Gives each window blocked by this one that is still open its remembered state back.
+    void releaseBlocked();
 
 protected:
-    bool event(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    Window(Application& application, const WindowTemplate& from, bool owned);
 
 private:
-    bool handleWindowKey(QKeyEvent* key);
-    void moveFocus(bool forward);
-    void restoreDisabled();
-
+    Application& application_;
     const WindowTemplate& template_;
-    std::vector<std::pair<std::string_view, QWidget*>> controls_;  // in stored order
-    QColor background_;
-    QPixmap picture_;
-    bool enabled_ = true;
-    std::vector<std::pair<QPointer<Window>, bool>> disabledByOpening_;  // (window, enabled before)
+    const bool owned_;
+    std::vector<std::pair<Window*, bool>> blocked_;  // (window, took input before)
 };
 
 }  // namespace winlayer

@@ -57,16 +57,25 @@ std::optional<std::string> findTemplateFault(const WindowTemplate& window) {
                         [&](const ControlEntry& earlier) { return earlier.name == entry->name; }))
             return control + " appears twice";
     }
+    const auto kindOf = [&](std::string_view name) -> std::optional<ControlKind> {
+        auto found = std::find_if(controls.begin(), controls.end(),
+                                  [&](const ControlEntry& c) { return c.name == name; });
+        return found == controls.end() ? std::nullopt : std::optional(found->kind);
+    };
     for (const ClickBinding& click : window.clicks) {
-        auto button = std::find_if(controls.begin(), controls.end(), [&](const ControlEntry& c) {
-            return c.name == click.button;
-        });
-        if (button == controls.end())
-            return where + "click bound to missing control " + quoted(click.button);
-        if (button->kind != ControlKind::Button)
+        const auto button = kindOf(click.button);
+        if (!button) return where + "click bound to missing control " + quoted(click.button);
+        if (*button != ControlKind::Button)
             return where + "click bound to " + quoted(click.button) + ", which is no push button";
+        for (std::string_view box : click.editBoxes) {
+            const auto kind = kindOf(box);
+            if (!kind) return where + "click of " + quoted(click.button) + " names missing " + quoted(box);
+            if (*kind != ControlKind::EditBox)
+                return where + "click of " + quoted(click.button) + " names " + quoted(box) +
+                       ", which is no edit box";
+        }
     }
-    if (!window.picture.empty() && decodePicture(window.picture).isNull())
+    if (!window.picture.empty() && !decodePicture(window.picture))
         return where + "picture does not decode";
     return std::nullopt;
 }

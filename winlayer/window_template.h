@@ -61,6 +61,9 @@ using Handler = std::function<void(Window&)>;
 struct ClickBinding {
     std::string_view button;
     Handler handler;
+    // The edit boxes that the handler reads and writes by name: a conversion row's source and
+    // result box. Checked when the template is read, so a misspelt name cannot reach the handler.
+    std::vector<std::string_view> editBoxes = {};
 };
 
 struct WindowTemplate {
@@ -79,7 +82,8 @@ bool takesFocus(ControlKind kind);
 
 // What keeps the template from being turned into a window, or nothing when it is sound:
 // a non-positive size, an unknown kind, two controls of the window sharing a name, a click bound
-// to a control that is missing or not a push button, a picture that does not decode.
+// to a control that is missing or not a push button, a click handler's edit box that is missing
+// or of another kind, a picture that does not decode.
 std::optional<std::string> findTemplateFault(const WindowTemplate& window);
 
 }  // namespace winlayer

@@ -1,20 +1,15 @@
-#include "winlayer/controls.h"
+#include "winlayer/qt/controls.h"
 
-#include "winlayer/edit_box.h"
+#include "winlayer/qt/edit_box.h"
+#include "winlayer/qt/text.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QPushButton>
 
-namespace winlayer {
+namespace winlayer::qt {
 namespace {
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QColor toQColor(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 
 // A label's text as a screen reader should say it: "服务条款&用户条款" shows no "&", only an
 // underline, and the blanks of "                  Clash转换" only move the word to the middle.
@@ -98,4 +93,4 @@ QWidget* createControl(const ControlEntry& entry, QWidget* window) {
     return control;
 }
 
-}  // namespace winlayer
+}  // namespace winlayer::qt

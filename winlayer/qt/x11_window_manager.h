@@ -6,7 +6,7 @@
 #include <QMargins>
 #include <QWidget>
 
-namespace winlayer {
+namespace winlayer::qt {
 
 // The frame that `window`, created but not yet shown, will get: zero when no window manager runs.
 // A window's size is its outer size, frame and title bar included, but under a window manager the
@@ -17,4 +17,4 @@ QMargins expectedFrame(QWidget* window);
 // Asks that `window`, created but not yet shown, get no taskbar button of its own.
 void keepOffTaskbar(QWidget* window);
 
-}  // namespace winlayer
+}  // namespace winlayer::qt

@@ -1,4 +1,4 @@
-#include "winlayer/window_manager.h"
+#include "winlayer/qt/x11_window_manager.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <QWindow>
 #include <xcb/xcb.h>
 
-namespace winlayer {
+namespace winlayer::qt {
 namespace {
 
 using namespace std::chrono_literals;
@@ -109,4 +109,4 @@ void keepOffTaskbar(QWidget* window) {
                         atom(x, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
 }
 
-}  // namespace winlayer
+}  // namespace winlayer::qt

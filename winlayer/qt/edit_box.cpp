@@ -1,4 +1,4 @@
-#include "winlayer/edit_box.h"
+#include "winlayer/qt/edit_box.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@
 #include <QStyleOptionFrame>
 #include <QTextLayout>
 
-namespace winlayer {
+namespace winlayer::qt {
 namespace {
 
 // Characters measured and drawn together. Small enough that shaping one block costs next to
@@ -641,4 +641,4 @@ void EditBox::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
 }
 
-}  // namespace winlayer
+}  // namespace winlayer::qt

@@ -6,9 +6,9 @@
 
 #include "winlayer/window_template.h"
 
-namespace winlayer {
+namespace winlayer::qt {
 
 // A new control of the entry's kind, placed and sized in `window`'s client area.
 QWidget* createControl(const ControlEntry& entry, QWidget* window);
 
-}  // namespace winlayer
+}  // namespace winlayer::qt

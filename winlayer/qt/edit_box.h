@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <vector>
 
-namespace winlayer {
+namespace winlayer::qt {
 
 class EditBox final : public QWidget {
 public:
@@ -109,4 +109,4 @@ private:
     mutable std::vector<qreal> blockEnds_;  // x where each measured block ends
 };
 
-}  // namespace winlayer
+}  // namespace winlayer::qt

@@ -1,0 +1,161 @@
+// The Qt backend's toolkit: the QApplication, the hidden owner of modal windows, the nested loops
+// of modal openings, and the message boxes. Qt does most of the work itself; what is ours is that
+// pixel sizes are taken literally, the frame is settled with the window manager before the first
+// map (so the outer size and place are exact), and nothing turns grey when a window is blocked.
+#include <cstdlib>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFont>
+#include <QGridLayout>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QWindow>
+
+#include "core/fatal.h"
+#include "programIcon.h"
+#include "winlayer/application.h"
+#include "winlayer/qt/text.h"
+#include "winlayer/qt/window.h"
+#include "winlayer/qt/x11_window_manager.h"
+
+namespace winlayer {
+namespace qt {
+namespace {
+
+// A Chinese desktop's default GUI font, 9 points at 96 dots per inch, fixed in pixels so that
+// no DPI setting changes what fits in a control.
+constexpr int defaultFontPixels = 12;
+
+// Wide enough for the caption, the icon and the buttons of a title bar.
+constexpr int informationBoxWidth = 220;
+
+// Runs before the toolkit exists: its scaling variables would otherwise enlarge every window.
+struct UnscaledPixels {
+    UnscaledPixels() {
+        for (const char* scaling :
+             {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+              "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY"}) {
+            qunsetenv(scaling);
+        }
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    }
+};
+
+// A window under a modal one shows no reaction but keeps its look, as on Windows, where the
+// children of a disabled window are not greyed: the disabled colours are the active ones.
+QPalette withoutGreying(QPalette palette) {
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        palette.setColor(QPalette::Disabled, r, palette.color(QPalette::Active, r));
+    }
+    return palette;
+}
+
+void placeCentred(Window& window) {
+    const WindowTemplate& from = window.windowTemplate();
+    const QSize outer(from.outerWidth, from.outerHeight);
+    // The window manager decorates a fixed-size window differently from a resizable one, so the
+    // window is fixed before its frame is asked for.
+    window.setFixedSize(outer);
+    const QMargins frame = expectedFrame(&window);
+    const QSize client = outer.shrunkBy(frame);
+    window.setFixedSize(client);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint outerTopLeft(screen.x() + (screen.width() - outer.width()) / 2,
+                              screen.y() + (screen.height() - outer.height()) / 2);
+    const QRect geometry(outerTopLeft + QPoint(frame.left(), frame.top()), client);
+    window.setGeometry(geometry);
+    // A hidden widget only records its geometry and hands it on when it is shown; a nested loop
+    // run by the created event in between can lose it, so the native window gets it now.
+    window.windowHandle()->setGeometry(geometry);
+}
+
+Window& qtWindow(winlayer::Window& window) { return static_cast<Window&>(window); }
+
+[[noreturn]] void showFatalReport(std::string_view message) {
+    QMessageBox report(QMessageBox::Critical, QStringLiteral("错误"),
+                       QStringLiteral("运行时出错!\n\n错误信息：") + toQString(message),
+                       QMessageBox::Ok);
+    report.exec();
+    std::exit(-1);
+}
+
+class Toolkit final : public winlayer::Toolkit {
+public:
+    explicit Toolkit(char* programName) : argv_{programName, nullptr}, toolkit_(argc_, argv_) {
+        core::installFatalReport(&showFatalReport);
+        // The end rule counts hidden windows too, so the toolkit's own rule is off.
+        QApplication::setQuitOnLastWindowClosed(false);
+        QFont font = QApplication::font();
+        font.setPixelSize(defaultFontPixels);
+        QApplication::setFont(font);
+        QApplication::setPalette(withoutGreying(QApplication::palette()));
+        QApplication::setWindowIcon(QIcon(toQPixmap(programIcon)));
+    }
+
+    winlayer::Window* createHidden(Application& application, const WindowTemplate& from,
+                                   bool owned) override {
+        auto* window = new Window(application, from, owned ? hiddenOwner() : nullptr);
+        placeCentred(*window);
+        if (owned) keepOffTaskbar(window);
+        const std::vector<QWidget*> cycle = window->focusCycle();
+        if (!cycle.empty()) cycle.front()->setFocus(Qt::OtherFocusReason);
+        return window;
+    }
+
+    void show(winlayer::Window& window) override {
+        qtWindow(window).show();
+        qtWindow(window).activateWindow();
+    }
+
+    int runEventLoop() override { return QApplication::exec(); }
+    void quitEventLoop(int code) override { QApplication::exit(code); }
+
+    void runUntilDestroyed(winlayer::Window& window) override {
+        QEventLoop loop;
+        QObject::connect(&qtWindow(window), &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();  // also ends when the program is asked to quit
+    }
+
+    void showInformation(std::string_view message) override {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), toQString(message),
+                        QMessageBox::Ok);
+        box.button(QMessageBox::Ok)->setIcon(QIcon());
+        // The toolkit sizes the box to its text alone; a title bar that narrow would cut the caption.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            grid->addItem(new QSpacerItem(informationBoxWidth, 0), grid->rowCount(), 0, 1,
+                          grid->columnCount());
+        }
+        box.exec();
+    }
+
+private:
+    // An invisible window that owns every window opened modally, made at the first such opening.
+    QWidget* hiddenOwner() {
+        if (!hiddenOwner_) {
+            hiddenOwner_ = std::make_unique<QWidget>(nullptr, Qt::Tool);
+            hiddenOwner_->winId();  // an owner is named to the window manager only once it exists
+        }
+        return hiddenOwner_.get();
+    }
+
+    int argc_ = 1;
+    char* argv_[2];
+    UnscaledPixels unscaled_;
+    QApplication toolkit_;
+    std::unique_ptr<QWidget> hiddenOwner_;
+};
+
+}  // namespace
+}  // namespace qt
+
+Application::Application(char* programName, std::initializer_list<const WindowTemplate*> templates)
+    : Application(std::make_unique<qt::Toolkit>(programName), templates) {}
+
+}  // namespace winlayer

@@ -1,0 +1,37 @@
+// Where the window layer's own values become Qt's: UTF-8 texts become QStrings only here, at the
+// toolkit's boundary, so a link holds the same bytes on every platform.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <span>
+#include <string_view>
+
+#include "winlayer/picture.h"
+#include "winlayer/window_template.h"
+
+namespace winlayer::qt {
+
+inline QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline QColor toQColor(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
+
+// A null image when the bytes are not a readable PNG.
+inline QImage toQImage(std::span<const unsigned char> png) {
+    const std::optional<Picture> picture = decodePicture(png);
+    if (!picture) return {};
+    // Format_ARGB32 is one 0xAARRGGBB word per pixel, as the picture holds them.
+    return QImage(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width,
+                  picture->height, picture->width * 4, QImage::Format_ARGB32)
+        .copy();
+}
+
+inline QPixmap toQPixmap(std::span<const unsigned char> png) {
+    return png.empty() ? QPixmap() : QPixmap::fromImage(toQImage(png));
+}
+
+}  // namespace winlayer::qt

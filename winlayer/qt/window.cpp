@@ -1,0 +1,119 @@
+#include "winlayer/qt/window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "winlayer/application.h"
+#include "winlayer/focus_cycle.h"
+#include "winlayer/qt/controls.h"
+#include "winlayer/qt/edit_box.h"
+#include "winlayer/qt/text.h"
+
+namespace winlayer::qt {
+
+namespace {
+
+// A fixed single frame with the icon, the title, minimise and close, but no maximise.
+constexpr Qt::WindowFlags frameFlags = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                       Qt::WindowCloseButtonHint;
+
+}  // namespace
+
+Window::Window(Application& application, const WindowTemplate& from, QWidget* owner)
+    // The toolkit tells the window manager of an owner only for dialog windows.
+    : QWidget(owner, (owner ? Qt::Dialog : Qt::Window) | frameFlags),
+      winlayer::Window(application, from, owner != nullptr),
+      background_(from.background ? toQColor(*from.background) : palette().color(QPalette::Button)),
+      picture_(toQPixmap(from.picture)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(toQString(from.title));
+    controls_.reserve(from.controls.size());
+    for (const ControlEntry& entry : from.controls) {
+        QWidget* control = createControl(entry, this);
+        control->lower();  // each control lies beneath the ones stored before it
+        controls_.emplace_back(entry.name, control);
+    }
+    const std::vector<QWidget*> cycle = focusCycle();
+    for (std::size_t i = 1; i < cycle.size(); ++i) setTabOrder(cycle[i - 1], cycle[i]);
+    for (const ClickBinding& click : from.clicks) {
+        auto* button = static_cast<QAbstractButton*>(control(click.button));
+        connect(button, &QAbstractButton::clicked, this, [this, &click] { click.handler(*this); });
+    }
+    application.windowOpened(*this);
+}
+
+Window::~Window() {
+    releaseBlocked();
+    application().windowDestroyed(*this);
+}
+
+QWidget* Window::control(std::string_view name) const {
+    auto found = std::find_if(controls_.begin(), controls_.end(),
+                              [&](const auto& control) { return control.first == name; });
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+std::vector<QWidget*> Window::focusCycle() const {
+    std::vector<QWidget*> cycle;
+    for (const ControlEntry* entry : winlayer::focusCycle(windowTemplate()))
+        cycle.push_back(control(entry->name));
+    return cycle;
+}
+
+core::Text Window::readContent(std::string_view box) const {
+    const QByteArray content = static_cast<EditBox*>(control(box))->text().toUtf8();
+    if (content.isEmpty()) return nullptr;
+    core::Text text = core::obtainText(static_cast<std::size_t>(content.size()) + 1);
+    std::memcpy(text.get(), content.constData(), static_cast<std::size_t>(content.size()) + 1);
+    return text;
+}
+
+void Window::writeContent(std::string_view box, const char* text) {
+    static_cast<EditBox*>(control(box))->setText(QString::fromUtf8(text ? text : ""));
+}
+
+void Window::setTakesInput(bool takes) {
+    if (takes == isEnabled()) return;
+    // Disabling a widget takes the focus from it; the control that had it gets it back, as a
+    // window that comes out from under a modal one continues where the user left it.
+    if (!takes) focusBeforeBlocked_ = focusWidget();
+    setEnabled(takes);
+    if (takes && focusBeforeBlocked_) focusBeforeBlocked_->setFocus(Qt::OtherFocusReason);
+}
+
+void Window::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), background_);
+    // Tiled from the client area's top-left corner; partly transparent pixels blend with the colour.
+    if (!picture_.isNull()) painter.drawTiledPixmap(rect(), picture_);
+}
+
+void Window::closeEvent(QCloseEvent* event) {
+    // A blocked window refuses the window manager's close request, as it refuses every input.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    // The windows this one blocked take the activation back while it still exists.
+    releaseBlocked();
+    event->accept();
+}
+
+void Window::keyPressEvent(QKeyEvent* event) {
+    const auto modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (modifiers != Qt::NoModifier) return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Escape: close(); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return;  // no button is a default button, the focus stays
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+}  // namespace winlayer::qt

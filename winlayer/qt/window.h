@@ -1,0 +1,53 @@
+// A live window on Qt: a top-level widget with a fixed single frame, its controls created in
+// stored order (the first lies on top), its background colour and tiled picture, and the keys
+// that act on the whole window. Tab and Shift+Tab follow the toolkit's tab chain, which is set to
+// the focus cycle once, when the window is built; Esc reaches the window as a key its focused
+// control leaves alone, and closes it; Enter does nothing here.
+//
+// A window that takes no input is disabled as the toolkit disables a widget, so its controls take
+// no clicks or keys and screen readers hear that it is not available; its palette keeps the
+// enabled colours, so nothing turns grey, and the control that had the focus gets it back.
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "winlayer/window.h"
+
+namespace winlayer::qt {
+
+class Window final : public QWidget, public winlayer::Window {
+public:
+    // Creates the window hidden, with its controls. An owned window has no taskbar button.
+    Window(Application& application, const WindowTemplate& from, QWidget* owner);
+    ~Window() override;
+
+    // The control of that name, or null.
+    QWidget* control(std::string_view name) const;
+
+    // The controls that take the focus, in the order Tab visits them.
+    std::vector<QWidget*> focusCycle() const;
+
+    core::Text readContent(std::string_view box) const override;
+    void writeContent(std::string_view box, const char* text) override;
+
+    bool takesInput() const override { return isEnabled(); }
+    void setTakesInput(bool takes) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::vector<std::pair<std::string_view, QWidget*>> controls_;  // in stored order
+    QColor background_;
+    QPixmap picture_;
+    QPointer<QWidget> focusBeforeBlocked_;
+};
+
+}  // namespace winlayer::qt

@@ -2,8 +2,10 @@
 
 #include <QUrlQuery>
 #include <QUrl>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/conversion.h"
 #include "core/fatal.h"
@@ -142,6 +144,48 @@ TEST(ConversionLink, EscapesExactlyTheBytesThatWouldChangeTheUrlValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         EXPECT_EQ(link(core::localClash, c.source.c_str()), prefix + c.inserted + suffix);
+    }
+}
+
+// The composer first tests 64 bytes at a time (four 16-byte vectors) for bytes that may need an
+// escape, and counts escapes byte by byte only in a block that has one. A fault in that test shows
+// only when an escaped byte is alone in an otherwise plain block: with a limit one too low, the
+// "+" of "...?token=a+b..." in the first 64 bytes of a 71-byte source stayed raw and read as a
+// blank. So every escaped byte goes alone into plain sources of 128 and 135 bytes, at the first
+// and last byte of a vector and of a block, and in the byte-by-byte tail after the last block.
+TEST(ConversionLink, EscapesAByteAloneAtEachBlockBoundary) {
+    std::vector<unsigned char> escaped{'%', '&', '#', '+', 0x7F};
+    for (unsigned char c = 0x01; c <= 0x20; ++c) escaped.push_back(c);  // NUL ends the source
+
+    // Plain bytes only, the nearest ones to the escaped ones among them: "," and "-" just above
+    // "+", "~" just below DEL, and the bytes of "订阅" above it.
+    const std::string pattern = "https://example.com/api/v1/client/subscribe?token=abc,-~订阅/";
+    std::string plain;
+    while (plain.size() < 135) plain += pattern;
+    const std::string prefix(core::localClash.prefix);
+    const std::string suffix(core::localClash.suffix);
+
+    struct Case {
+        std::size_t length, offset;
+    };
+    const Case cases[] = {
+        {128, 0}, {128, 15}, {128, 16}, {128, 63}, {128, 64}, {128, 127},
+        {135, 0}, {135, 63}, {135, 64}, {135, 127}, {135, 128}, {135, 134},
+    };
+    for (const Case& c : cases) {
+        const std::string source = plain.substr(0, c.length);
+        ASSERT_EQ(link(core::localClash, source.c_str()), prefix + source + suffix);
+        for (const unsigned char byte : escaped) {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            SCOPED_TRACE(std::string(escape) + " at " + std::to_string(c.offset) + " of " +
+                         std::to_string(c.length));
+            std::string changed = source;
+            changed[c.offset] = static_cast<char>(byte);
+            EXPECT_EQ(link(core::localClash, changed.c_str()),
+                      prefix + source.substr(0, c.offset) + escape + source.substr(c.offset + 1) +
+                          suffix);
+        }
     }
 }
 

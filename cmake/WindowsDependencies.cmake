@@ -14,12 +14,10 @@ if(NOT EXISTS "${FRONTEND_LIBPNG_SOURCE}/png.h")
   message(STATUS "Fetching Debian's libpng1.6 source into ${CMAKE_BINARY_DIR}/_deps")
   execute_process(
     COMMAND "${PROJECT_SOURCE_DIR}/scripts/lib/libpng-source" "${CMAKE_BINARY_DIR}/_deps"
-    OUTPUT_VARIABLE fetched OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "Could not fetch the libpng source (scripts/lib/libpng-source)")
+    OUTPUT_QUIET)
+  if(NOT EXISTS "${FRONTEND_LIBPNG_SOURCE}/png.h")
+    message(FATAL_ERROR "No libpng source in ${FRONTEND_LIBPNG_SOURCE}; see scripts/lib/libpng-source")
   endif()
-  set(FRONTEND_LIBPNG_SOURCE "${fetched}" CACHE PATH "" FORCE)
 endif()
 
 # Only a static zlib keeps the programs free of zlib1.dll; libz-mingw-w64-dev has both.
@@ -28,7 +26,7 @@ find_package(ZLIB REQUIRED)
 
 # libpng's own CMakeLists.txt would also build the shared library, its tools and their install
 # rules; the library itself is these files and the configuration that libpng ships for builds
-# without its configure step (scripts/pnglibconf.h.prebuilt: every feature on, no SIMD code).
+# without its configure step (scripts/pnglibconf.h.prebuilt: the default features, no SIMD code).
 enable_language(C)
 set(libpng_sources png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c pngrtran.c
                    pngrutil.c pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c)

@@ -16,7 +16,8 @@ if(NOT EXISTS "${FRONTEND_LIBPNG_SOURCE}/png.h")
     COMMAND "${PROJECT_SOURCE_DIR}/scripts/lib/libpng-source" "${CMAKE_BINARY_DIR}/_deps"
     OUTPUT_QUIET)
   if(NOT EXISTS "${FRONTEND_LIBPNG_SOURCE}/png.h")
-    message(FATAL_ERROR "No libpng source in ${FRONTEND_LIBPNG_SOURCE}; see scripts/lib/libpng-source")
+    message(FATAL_ERROR
+            "No libpng source in ${FRONTEND_LIBPNG_SOURCE}; see scripts/lib/libpng-source")
   endif()
 endif()
 

@@ -49,16 +49,30 @@ char* copy(char* to, std::string_view text) {
     return to + text.size();
 }
 
+// The coarse check of countEscapes: every escaped byte lies below "," (0x2C) or is DEL.
+constexpr unsigned char coarseLimit = 0x2C;
+constexpr unsigned char coarseDel = 0x7F;
+
+// A byte added to escapedBytes above the limit, e.g. "=" (0x3D), would pass the coarse check
+// unseen and stay raw in every plain 64-byte block, so the table and the limit must agree.
+static_assert(
+    [] {
+        for (int c = coarseLimit; c < 256; ++c) {
+            if (escapedBytes[c] && c != coarseDel) return false;
+        }
+        return true;
+    }(),
+    "an escaped byte at or above coarseLimit, other than DEL, escapes the coarse check");
+
 // How many bytes of text[0, length) are escaped. Links are mostly plain, so 64 bytes at a time go
-// through a coarse check first: every escaped byte lies below "," (0x2C) or is 0x7F. Only a
-// stretch that fails it, which takes "&" or "%" but also a harmless "$" or "(", is counted byte
-// by byte.
+// through the coarse check first. Only a stretch that fails it, which takes "&" or "%" but also a
+// harmless "$" or "(", is counted byte by byte.
 std::size_t countEscapes(const unsigned char* text, std::size_t length) {
     std::size_t escapes = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i belowComma = _mm_set1_epi8(0x2C);
-    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i belowComma = _mm_set1_epi8(coarseLimit);
+    const __m128i del = _mm_set1_epi8(coarseDel);
     // Nonzero lanes are candidates: 0x2C minus the byte, saturated, is nonzero below the comma.
     auto candidates = [&](const unsigned char* at) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));

@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <QUrlQuery>
-#include <QUrl>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#ifdef FRONTEND_TEST_QT_QUERY
+#include <QUrl>
+#include <QUrlQuery>
+#endif
 
 #include "core/conversion.h"
 #include "core/fatal.h"
@@ -86,11 +96,67 @@ TEST(TextJoin, JoinsAbsentEmptyAndLongTexts) {
     }
 }
 
-// Decodes a link the way a backend does, with a standard query parser.
-QList<std::pair<QString, QString>> queryOf(const std::string& link) {
+using Query = std::vector<std::pair<std::string, std::string>>;
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Form decoding of one key or value: "+" is a blank, "%XX" the byte XX. A "%" without two hex
+// digits after it, e.g. "%zz", fails the test, since a backend would reject or misread the link.
+std::string formDecoded(std::string_view text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            decoded += ' ';
+        } else if (text[i] != '%') {
+            decoded += text[i];
+        } else if (i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+                   hexValue(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            ADD_FAILURE() << "broken escape in " << text;
+            return {};
+        }
+    }
+    return decoded;
+}
+
+// Decodes a link's query the way a backend does: it starts after the first "?", ends at a "#"
+// (the fragment, which a proxy client drops before sending), "&" separates the pairs and the
+// first "=" ends a key. Where Qt is at hand (the Linux tree), its parser must agree with every
+// pair, so this helper cannot drift from a standard one unnoticed.
+Query queryOf(const std::string& link) {
+    Query query;
+    const std::size_t start = link.find('?');
+    EXPECT_NE(start, std::string::npos) << link;
+    if (start == std::string::npos) return query;
+    std::string_view rest = std::string_view(link).substr(start + 1);
+    rest = rest.substr(0, rest.find('#'));
+    while (!rest.empty()) {
+        const std::string_view pair = rest.substr(0, rest.find('&'));
+        rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+        const std::size_t equals = pair.find('=');
+        query.emplace_back(formDecoded(pair.substr(0, equals)),
+                           equals == std::string_view::npos ? std::string()
+                                                            : formDecoded(pair.substr(equals + 1)));
+    }
+#ifdef FRONTEND_TEST_QT_QUERY
     const QUrl url(QString::fromStdString(link));
     EXPECT_TRUE(url.isValid()) << link;
-    return QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    const auto qtQuery = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    EXPECT_EQ(static_cast<std::size_t>(qtQuery.size()), query.size()) << link;
+    for (std::size_t i = 0; i < std::min(query.size(), static_cast<std::size_t>(qtQuery.size()));
+         ++i) {
+        EXPECT_EQ(qtQuery[i].first.toStdString(), query[i].first);
+        EXPECT_EQ(qtQuery[i].second.toStdString(), query[i].second);
+    }
+#endif
+    return query;
 }
 
 TEST(ConversionLink, SourceComesBackWholeAsTheUrlValue) {
@@ -114,10 +180,10 @@ TEST(ConversionLink, SourceComesBackWholeAsTheUrlValue) {
             const auto query = queryOf(composed);
             const auto expected = queryOf(std::string(t->prefix) + std::string(t->suffix));
             ASSERT_EQ(query.size(), expected.size());
-            for (qsizetype i = 0; i < query.size(); ++i) {
+            for (std::size_t i = 0; i < query.size(); ++i) {
                 EXPECT_EQ(query[i].first, expected[i].first);
                 EXPECT_EQ(query[i].second,
-                          expected[i].first == "url" ? QString::fromUtf8(source) : expected[i].second);
+                          expected[i].first == "url" ? std::string(source) : expected[i].second);
             }
         }
     }
@@ -145,6 +211,48 @@ TEST(ConversionLink, EscapesExactlyTheBytesThatWouldChangeTheUrlValue) {
     }
 }
 
+// The composer first tests 64 bytes at a time (four 16-byte vectors) for bytes that may need an
+// escape, and counts escapes byte by byte only in a block that has one. A fault in that test shows
+// only when an escaped byte is alone in an otherwise plain block: with a limit one too low, the
+// "+" of "...?token=a+b..." in the first 64 bytes of a 71-byte source stayed raw and read as a
+// blank. So every escaped byte goes alone into plain sources of 128 and 135 bytes, at the first
+// and last byte of a vector and of a block, and in the byte-by-byte tail after the last block.
+TEST(ConversionLink, EscapesAByteAloneAtEachBlockBoundary) {
+    std::vector<unsigned char> escaped{'%', '&', '#', '+', 0x7F};
+    for (unsigned char c = 0x01; c <= 0x20; ++c) escaped.push_back(c);  // NUL ends the source
+
+    // Plain bytes only, the nearest ones to the escaped ones among them: "," and "-" just above
+    // "+", "~" just below DEL, and the bytes of "订阅" above it.
+    const std::string pattern = "https://example.com/api/v1/client/subscribe?token=abc,-~订阅/";
+    std::string plain;
+    while (plain.size() < 135) plain += pattern;
+    const std::string prefix(core::localClash.prefix);
+    const std::string suffix(core::localClash.suffix);
+
+    struct Case {
+        std::size_t length, offset;
+    };
+    const Case cases[] = {
+        {128, 0}, {128, 15}, {128, 16}, {128, 63}, {128, 64}, {128, 127},
+        {135, 0}, {135, 63}, {135, 64}, {135, 127}, {135, 128}, {135, 134},
+    };
+    for (const Case& c : cases) {
+        const std::string source = plain.substr(0, c.length);
+        ASSERT_EQ(link(core::localClash, source.c_str()), prefix + source + suffix);
+        for (const unsigned char byte : escaped) {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            SCOPED_TRACE(std::string(escape) + " at " + std::to_string(c.offset) + " of " +
+                         std::to_string(c.length));
+            std::string changed = source;
+            changed[c.offset] = static_cast<char>(byte);
+            EXPECT_EQ(link(core::localClash, changed.c_str()),
+                      prefix + source.substr(0, c.offset) + escape + source.substr(c.offset + 1) +
+                          suffix);
+        }
+    }
+}
+
 TEST(ConversionLink, TenMegabyteSourceIsJoinedWhole) {
     std::string source = "https://example.com/";
     source.resize(10 * 1024 * 1024, 'a');
@@ -163,7 +271,13 @@ TEST(AllocationFailure, NamesTheByteCountUnsigned) {
 }
 
 TEST(AllocationFailure, EndsTheProcessThroughTheReport) {
-    EXPECT_EXIT(core::obtainText(SIZE_MAX), testing::ExitedWithCode(255),
+    // The report ends the process with exit code -1, which a POSIX parent sees as its low byte.
+#ifdef _WIN32
+    constexpr int exitCode = -1;
+#else
+    constexpr int exitCode = 255;
+#endif
+    EXPECT_EXIT(core::obtainText(SIZE_MAX), testing::ExitedWithCode(exitCode),
                 "分配 " + std::to_string(SIZE_MAX) + " 字节内存失败!");
 }
 

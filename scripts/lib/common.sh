@@ -3,6 +3,7 @@
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build="$root/build"
+build_win="$root/build-windows"
 
 # Everything the build, the programs, the tests, the package and the benchmarks need on Debian 12.
 packages=(
@@ -14,6 +15,10 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14  # the link fuzzer, and llvm-symbolizer for its traces
   libbenchmark-dev time
   strace libx11-6 libxtst6  # the isolation test's trace; keys and windows read in-process
+  # The Windows tree: the MinGW-w64 compilers, their zlib, GoogleTest's sources, and Wine for the
+  # tests; libpng is built from its Debian source, which apt-get source unpacks with dpkg-dev.
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+  wine wine64
 )
 
 as_root() {
@@ -44,4 +49,13 @@ build_tree() {
   shift
   cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$tree"
+}
+
+# The Windows tree, cross-built with MinGW-w64 (cmake/mingw-w64-x86_64.cmake): the core and the
+# tests that open no window, run under Wine by `ctest --test-dir build-windows`. The first
+# configure fetches libpng's Debian source into build-windows/_deps/ (scripts/lib/libpng-source).
+build_windows() {
+  cmake -S "$root" -B "$build_win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  cmake --build "$build_win"
 }

@@ -1,0 +1,46 @@
+# The libraries of the Windows build that Debian does not package for MinGW-w64, built here from
+# Debian's own sources with the cross compiler, as static libraries:
+#   PNG::PNG           libpng from the libpng1.6 source package, against libz-mingw-w64-dev's
+#                      static zlib; linked the same way as FindPNG's target in the Linux build.
+#   GTest::gtest_main  GoogleTest from the googletest package (/usr/src/googletest).
+# Included by the top-level CMakeLists.txt before the project's warning options, which are meant
+# for the project's own code, not for these sources.
+
+# libpng's source is fetched with `apt-get source` into build-windows/_deps/libpng once; a new
+# configure or a rebuild finds it there and fetches nothing.
+set(FRONTEND_LIBPNG_SOURCE "${CMAKE_BINARY_DIR}/_deps/libpng" CACHE PATH
+    "Unpacked libpng source for the Windows build; fetched by scripts/lib/libpng-source if missing")
+if(NOT EXISTS "${FRONTEND_LIBPNG_SOURCE}/png.h")
+  message(STATUS "Fetching Debian's libpng1.6 source into ${CMAKE_BINARY_DIR}/_deps")
+  execute_process(
+    COMMAND "${PROJECT_SOURCE_DIR}/scripts/lib/libpng-source" "${CMAKE_BINARY_DIR}/_deps"
+    OUTPUT_QUIET)
+  if(NOT EXISTS "${FRONTEND_LIBPNG_SOURCE}/png.h")
+    message(FATAL_ERROR
+            "No libpng source in ${FRONTEND_LIBPNG_SOURCE}; see scripts/lib/libpng-source")
+  endif()
+endif()
+
+# Only a static zlib keeps the programs free of zlib1.dll; libz-mingw-w64-dev has both.
+set(ZLIB_USE_STATIC_LIBS ON)
+find_package(ZLIB REQUIRED)
+
+# libpng's own CMakeLists.txt would also build the shared library, its tools and their install
+# rules; the library itself is these files and the configuration that libpng ships for builds
+# without its configure step (scripts/pnglibconf.h.prebuilt: the default features, no SIMD code).
+enable_language(C)
+set(libpng_sources png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c pngrtran.c
+                   pngrutil.c pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c)
+list(TRANSFORM libpng_sources PREPEND "${FRONTEND_LIBPNG_SOURCE}/")
+configure_file("${FRONTEND_LIBPNG_SOURCE}/scripts/pnglibconf.h.prebuilt"
+               "${CMAKE_BINARY_DIR}/_deps/libpng-config/pnglibconf.h" COPYONLY)
+add_library(png_static STATIC ${libpng_sources})
+target_include_directories(png_static SYSTEM PUBLIC "${FRONTEND_LIBPNG_SOURCE}"
+                                                    "${CMAKE_BINARY_DIR}/_deps/libpng-config")
+target_link_libraries(png_static PUBLIC ZLIB::ZLIB)
+add_library(PNG::PNG ALIAS png_static)
+
+set(INSTALL_GTEST OFF)
+set(gtest_force_shared_crt OFF)
+add_subdirectory(/usr/src/googletest/googletest "${CMAKE_BINARY_DIR}/_deps/googletest"
+                 EXCLUDE_FROM_ALL SYSTEM)

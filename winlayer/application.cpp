@@ -17,7 +17,7 @@
 #include <QWindow>
 
 #include "core/fatal.h"
-#include "programIcon.h"
+#include "programIcons.h"
 #include "winlayer/window_manager.h"
 #include "winlayer/picture.h"
 
@@ -106,7 +106,11 @@ Application::Application(char* programName, std::initializer_list<const WindowTe
     QFont font = QApplication::font();
     font.setPixelSize(defaultFontPixels);
     QApplication::setFont(font);
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(decodePicture(programIcon))));
+    QIcon icon;
+    for (std::span<const unsigned char> png : programIcons) {
+        icon.addPixmap(QPixmap::fromImage(decodePicture(png)));
+    }
+    QApplication::setWindowIcon(icon);
     core::installFatalReport(&Application::fatal);
 
     if (std::any_of(templates.begin(), templates.end(),

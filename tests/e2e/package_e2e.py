@@ -7,15 +7,16 @@ import configparser
 import gzip
 import os
 import re
-import struct
 import shlex
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from desktop import Desktop
+from desktop import Desktop, wait_until
+from xdirect import StartupMessages
 
 PACKAGE = "subscription-frontends"
 BUILD_DIR = Path(os.environ.get("BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
@@ -88,13 +89,18 @@ def start_desktop():
                 raise
 
 
-def launcher_command(program):
-    """The Exec line of the program's installed launcher as an argument list, without the field
-    codes (%f, %U, ...) that a desktop would replace with the files it was asked to open."""
+def launcher(program):
+    """The [Desktop Entry] group of the program's installed launcher."""
     entry = configparser.ConfigParser(interpolation=None)
     entry.optionxform = str
     entry.read(f"/usr/share/applications/{program}.desktop", encoding="utf-8")
-    command = shlex.split(entry["Desktop Entry"]["Exec"])
+    return entry["Desktop Entry"]
+
+
+def launcher_command(program):
+    """The Exec line of the program's installed launcher as an argument list, without the field
+    codes (%f, %U, ...) that a desktop would replace with the files it was asked to open."""
+    command = shlex.split(launcher(program)["Exec"])
     return [argument for argument in command if not argument.startswith("%")]
 
 
@@ -223,16 +229,28 @@ class InstalledPackage(unittest.TestCase):
                 self.assertTrue(path.is_file(), path)
 
     def test_each_launcher_starts_its_program_up_to_its_first_window(self):
+        # A launcher with StartupNotify=true makes the desktop show a busy cursor and pass the
+        # program an id in DESKTOP_STARTUP_ID; the cursor stays busy until the program sends
+        # "remove" with that id, which a launcher must only promise if the program really does.
+        messages = StartupMessages(self.desktop.env["DISPLAY"])
+        self.addCleanup(messages.close)
         for program, title in FIRST_WINDOW.items():
             with self.subTest(program):
                 command = launcher_command(program)
                 self.assertEqual(shutil.which(command[0], path=self.desktop.env.get("PATH")),
                                  f"/usr/bin/{program}")
-                process = subprocess.Popen(command, env=self.desktop.env,
+                startup_id = f"package_e2e-{program}-{os.getpid()}_TIME0"
+                notify = launcher(program).getboolean("StartupNotify", fallback=False)
+                environment = {**self.desktop.env,
+                               **({"DESKTOP_STARTUP_ID": startup_id} if notify else {})}
+                process = subprocess.Popen(command, env=environment,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 try:
                     self.desktop.wait_window(title, timeout=30)
                     self.assertIsNone(process.poll())
+                    if notify:
+                        wait_until(lambda: f"remove: ID={startup_id}" in messages.messages(),
+                                   timeout=10, what=f"{program} to end its startup notification")
                 finally:
                     process.kill()
                     process.wait()

@@ -9,9 +9,10 @@ function(gzip_files target)
     set(output "${CMAKE_CURRENT_BINARY_DIR}/${name}.gz")
     add_custom_command(
       OUTPUT "${output}"
-      COMMAND gzip -9n --stdout "${input}" > "${output}"
+      COMMAND sh -c "gzip -9n --stdout \"$1\" > \"$2\"" sh "${input}" "${output}"
       DEPENDS "${input}"
-      COMMENT "Compressing ${name}")
+      COMMENT "Compressing ${name}"
+      VERBATIM)
     list(APPEND outputs "${output}")
   endforeach()
   add_custom_target(${target} ALL DEPENDS ${outputs})

@@ -12,6 +12,7 @@ packages=(
   fonts-wqy-microhei
   xvfb openbox xdotool xclip x11-utils x11-xserver-utils wmctrl imagemagick python3
   desktop-file-utils appstream dpkg-dev file
+  lintian man-db  # the package test's checks of the package and of the manual pages
   clang-14 libclang-rt-14-dev llvm-14  # the link fuzzer, and llvm-symbolizer for its traces
   libbenchmark-dev time
   strace libx11-6 libxtst6  # the isolation test's trace; keys and windows read in-process
@@ -37,8 +38,14 @@ install_missing_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# The package test installs and removes a system package, so the tree registers it only when the
+# caller asks with FRONTEND_PACKAGE_TESTS=1; otherwise the option is switched off again, so that a
+# tree once configured with it does not keep installing packages.
 build_project() {
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  local package_tests=OFF
+  [ "${FRONTEND_PACKAGE_TESTS:-0}" = 1 ] && package_tests=ON
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DFRONTEND_PACKAGE_TESTS="$package_tests" >/dev/null
   cmake --build "$build"
 }
 

@@ -3,6 +3,7 @@ test drives and reads windows with, the way a person would: xdotool for the mous
 xclip for the clipboard, xwininfo and xprop for geometry and properties, wmctrl for close
 requests, ImageMagick's import for screenshots."""
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -133,6 +134,13 @@ class Desktop:
 
     def prop(self, window, name):
         return self.run("xprop", "-id", str(window), name)
+
+    def icon_sizes(self, window):
+        """The (width, height) of each icon the window offers the window manager in _NET_WM_ICON.
+        Without -len xprop reads only the property's start, which a 256-pixel icon (256 KiB of
+        pixels) runs past."""
+        text = self.run("xprop", "-len", str(16 << 20), "-id", str(window), "_NET_WM_ICON")
+        return [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", text)]
 
     # Input
 

@@ -51,7 +51,13 @@ class Frontlite(ProgramTest):
         self.assertIn("_NET_WM_ACTION_CLOSE", actions)
         self.assertNotIn("MAXIMIZE", actions)
         self.assertNotIn("RESIZE", actions)
-        self.assertIn("_NET_WM_ICON", self.desktop.run("xprop", "-id", str(self.window)))
+
+    def test_offers_the_window_manager_its_icon_drawn_for_each_size(self):
+        # A title bar takes 16 pixels, a task switcher 48, a high-resolution dock 256: each must
+        # find its own drawing rather than a blurred scaling of another.
+        sizes = self.desktop.icon_sizes(self.window)
+        for size in [16, 22, 24, 32, 48, 64, 128, 256]:
+            self.assertIn((size, size), sizes)
 
     def test_focus_starts_in_the_clash_source_and_enter_composes_nothing(self):
         self.desktop.type("typed-first")

@@ -100,3 +100,68 @@ class XDirect:
             _xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
             _xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
             _x11.XSync(self.display, 0)
+
+
+_x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+_x11.XPending.argtypes = [ctypes.c_void_p]
+_x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+
+_PROPERTY_CHANGE_MASK = 1 << 22
+_CLIENT_MESSAGE = 33
+
+
+class _ClientData(ctypes.Union):
+    # The longs give the union their alignment, as in Xlib, which puts the bytes after a gap.
+    _fields_ = [("b", ctypes.c_char * 20), ("l", ctypes.c_long * 5)]
+
+
+class _ClientMessage(ctypes.Structure):
+    """Xlib's XClientMessageEvent, padded to the size of an XEvent."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", _ClientData), ("pad", ctypes.c_long * 24)]
+
+
+class StartupMessages:
+    """The startup-notification messages sent to the root window, read as a desktop's launcher
+    reads them to end the busy cursor it shows for a program it started: a text such as
+    'remove: ID=abc', cut into 20-byte client messages (the first of type
+    _NET_STARTUP_INFO_BEGIN, the rest _NET_STARTUP_INFO) and ended by a zero byte."""
+
+    def __init__(self, display_name):
+        self.display = _x11.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise RuntimeError(f"cannot open display {display_name}")
+        self.begin = _x11.XInternAtom(self.display, b"_NET_STARTUP_INFO_BEGIN", 0)
+        self.more = _x11.XInternAtom(self.display, b"_NET_STARTUP_INFO", 0)
+        _x11.XSelectInput(self.display, _x11.XDefaultRootWindow(self.display),
+                          _PROPERTY_CHANGE_MASK)
+        _x11.XSync(self.display, 0)
+        self.partial = {}  # by sending window, as two senders' pieces may interleave
+        self.received = []
+
+    def close(self):
+        if self.display:
+            _x11.XCloseDisplay(self.display)
+            self.display = None
+
+    def messages(self):
+        """Every message completed so far, oldest first."""
+        event = _ClientMessage()
+        while _x11.XPending(self.display):
+            _x11.XNextEvent(self.display, ctypes.byref(event))
+            if event.type != _CLIENT_MESSAGE or event.format != 8:
+                continue
+            if event.message_type == self.begin:
+                self.partial[event.window] = b""
+            elif event.message_type != self.more or event.window not in self.partial:
+                continue
+            piece = ctypes.string_at(ctypes.addressof(event.data), 20)
+            text = self.partial[event.window] + piece
+            if b"\0" in text:
+                self.received.append(text.split(b"\0")[0].decode(errors="replace"))
+                del self.partial[event.window]
+            else:
+                self.partial[event.window] = text
+        return self.received

@@ -17,7 +17,7 @@
 #include <QWindow>
 
 #include "core/fatal.h"
-#include "programIcon.h"
+#include "programIcons.h"
 #include "winlayer/application.h"
 #include "winlayer/qt/text.h"
 #include "winlayer/qt/window.h"
@@ -96,7 +96,9 @@ public:
         font.setPixelSize(defaultFontPixels);
         QApplication::setFont(font);
         QApplication::setPalette(withoutGreying(QApplication::palette()));
-        QApplication::setWindowIcon(QIcon(toQPixmap(programIcon)));
+        QIcon icon;
+        for (std::span<const unsigned char> png : programIcons) icon.addPixmap(toQPixmap(png));
+        QApplication::setWindowIcon(icon);
     }
 
     winlayer::Window* createHidden(Application& application, const WindowTemplate& from,

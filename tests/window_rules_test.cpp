@@ -1,0 +1,246 @@
+// The window layer's own rules, the same under every toolkit: the template check, the focus
+// cycle, the modal record and the end rule, driven through a toolkit that only keeps books. This
+// test includes no toolkit header, so it runs wherever the layer is built, Windows included.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontdual/local_window.h"
+#include "frontdual/mode_window.h"
+#include "frontdual/online_window.h"
+#include "frontlite/front_end_window.h"
+#include "winlayer/application.h"
+#include "winlayer/focus_cycle.h"
+
+namespace {
+
+using winlayer::Application;
+using winlayer::ControlKind;
+using winlayer::WindowTemplate;
+
+// A window that is only its state: whether it takes input, and whether it has been shown.
+class BookWindow final : public winlayer::Window {
+public:
+    BookWindow(Application& application, const WindowTemplate& from, bool owned)
+        : winlayer::Window(application, from, owned) {
+        application.windowOpened(*this);
+    }
+    ~BookWindow() override { application().windowDestroyed(*this); }
+
+    core::Text readContent(std::string_view) const override { return nullptr; }
+    void writeContent(std::string_view, const char*) override {}
+    bool takesInput() const override { return takesInput_; }
+    void setTakesInput(bool takes) override { takesInput_ = takes; }
+
+    // As a close box does: the blocked windows get their state back while this one exists.
+    void close() {
+        releaseBlocked();
+        delete this;
+    }
+
+    bool shown = false;
+
+private:
+    bool takesInput_ = true;
+};
+
+struct Books {
+    std::vector<std::string> calls;
+    std::vector<int> quitCodes;
+    // What the user does while a modal window's nested loop runs; it must close that window.
+    std::function<void(BookWindow&)> insideModalLoop = [](BookWindow& w) { w.close(); };
+    std::function<void()> whileBoxIsShown = [] {};
+    // What the user does while the program's event loop runs.
+    std::function<void()> whileLoopRuns = [] {};
+    std::vector<BookWindow*> created;
+};
+
+class BookToolkit final : public winlayer::Toolkit {
+public:
+    explicit BookToolkit(Books& books) : books_(books) {}
+
+    winlayer::Window* createHidden(Application& application, const WindowTemplate& from,
+                                   bool owned) override {
+        books_.calls.push_back("create " + std::string(from.title));
+        return books_.created.emplace_back(new BookWindow(application, from, owned));
+    }
+    void show(winlayer::Window& window) override {
+        static_cast<BookWindow&>(window).shown = true;
+        books_.calls.push_back("show " + std::string(window.windowTemplate().title));
+    }
+    int runEventLoop() override {
+        books_.whileLoopRuns();
+        return books_.quitCodes.empty() ? -1 : books_.quitCodes.back();
+    }
+    void quitEventLoop(int code) override { books_.quitCodes.push_back(code); }
+    void runUntilDestroyed(winlayer::Window& window) override {
+        books_.calls.push_back("loop " + std::string(window.windowTemplate().title));
+        Application& application = window.application();
+        books_.insideModalLoop(static_cast<BookWindow&>(window));
+        if (application.isOpen(&window)) {
+            ADD_FAILURE() << "the nested loop would never return: its window is still open";
+            static_cast<BookWindow&>(window).close();
+        }
+    }
+    void showInformation(std::string_view message) override {
+        books_.calls.push_back("box " + std::string(message));
+        books_.whileBoxIsShown();
+    }
+
+private:
+    Books& books_;
+};
+
+class WindowRules : public testing::Test {
+protected:
+    Books books;
+    Application application{std::make_unique<BookToolkit>(books), {}};
+
+    BookWindow* open(const WindowTemplate& from) {
+        return static_cast<BookWindow*>(application.open(from));
+    }
+};
+
+const WindowTemplate plain{.title = "甲",
+                           .outerWidth = 100,
+                           .outerHeight = 80,
+                           .controls = {{.name = "按钮1", .kind = ControlKind::Button, .place = {0, 0, 40, 20}}}};
+
+TEST(TemplateCheck, EveryProgramWindowIsSoundAndARowMustNameEditBoxesOfItsWindow) {
+    for (const WindowTemplate* window : {&frontlite::frontEndWindow(), &frontdual::modeWindow(),
+                                         &frontdual::localWindow(), &frontdual::onlineWindow()}) {
+        const auto fault = winlayer::findTemplateFault(*window);
+        EXPECT_FALSE(fault.has_value()) << *fault;
+    }
+    struct Case {
+        std::string_view box;
+        std::string fault;
+    };
+    // A row of the front-end window whose source box is misspelt, or names a label or a button.
+    const Case cases[] = {
+        {"编辑框9", "names missing \"编辑框9\""},
+        {"透明标签1", "names \"透明标签1\", which is no edit box"},
+        {"按钮2", "names \"按钮2\", which is no edit box"},
+    };
+    for (const Case& c : cases) {
+        WindowTemplate window = frontlite::frontEndWindow();
+        window.clicks[0].editBoxes[0] = c.box;
+        const auto fault = winlayer::findTemplateFault(window);
+        ASSERT_TRUE(fault.has_value()) << c.box;
+        EXPECT_NE(fault->find(c.fault), std::string::npos) << *fault;
+    }
+}
+
+std::vector<std::string_view> names(const WindowTemplate& window) {
+    std::vector<std::string_view> cycle;
+    for (const winlayer::ControlEntry* entry : winlayer::focusCycle(window)) cycle.push_back(entry->name);
+    return cycle;
+}
+
+TEST(FocusCycle, IsTheReversedStoredOrderOfWhatTakesTheFocusOrderedByTabValue) {
+    WindowTemplate example{.title = "例", .outerWidth = 100, .outerHeight = 100,
+                           .controls = {{.name = "标签", .kind = ControlKind::Label, .place = {0, 0, 9, 9}},
+                                        {.name = "A", .kind = ControlKind::EditBox, .place = {0, 10, 9, 9}},
+                                        {.name = "B", .kind = ControlKind::Button, .place = {0, 20, 9, 9}},
+                                        {.name = "C", .kind = ControlKind::EditBox, .place = {0, 30, 9, 9}}}};
+    EXPECT_EQ(names(example), (std::vector<std::string_view>{"C", "B", "A"}));
+
+    WindowTemplate ordered = example;
+    ordered.controls[1].tabValue = -1;  // A first, then the tie between B and C as before
+    ordered.controls[2].visible = false;
+    EXPECT_EQ(names(ordered), (std::vector<std::string_view>{"A", "C"}));
+
+    EXPECT_EQ(names(frontlite::frontEndWindow()),
+              (std::vector<std::string_view>{"编辑框1", "按钮1", "编辑框2", "编辑框3", "编辑框4", "按钮2"}));
+    EXPECT_EQ(names(frontdual::modeWindow()), (std::vector<std::string_view>{"按钮1", "按钮2"}));
+}
+
+TEST_F(WindowRules, TheCreatedEventRunsWhileTheWindowIsHiddenAndMayCloseIt) {
+    WindowTemplate greeting = plain;
+    bool shownDuringCreated = true;
+    greeting.created = [&](winlayer::Window& w) {
+        shownDuringCreated = static_cast<BookWindow&>(w).shown;
+        w.application().showInformation("请选择转换方式");
+    };
+    BookWindow* window = open(greeting);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(shownDuringCreated);
+    EXPECT_EQ(books.calls, (std::vector<std::string>{"create 甲", "box 请选择转换方式", "show 甲"}));
+    window->close();
+
+    WindowTemplate closesItself = plain;
+    closesItself.created = [](winlayer::Window& w) { static_cast<BookWindow&>(w).close(); };
+    EXPECT_EQ(open(closesItself), nullptr);
+    EXPECT_EQ(application.openWindowCount(), 0u);
+}
+
+TEST_F(WindowRules, AModalWindowBlocksTheOthersAndGivesBackExactlyTheirStateBeforeItGoes) {
+    BookWindow* mode = open(plain);
+    BookWindow* alreadyBlocked = open(plain);
+    alreadyBlocked->setTakesInput(false);
+
+    bool modeTookInput = true, blockedTookInput = true, modalTookInput = false;
+    bool modeBackBeforeModalGone = false;
+    books.insideModalLoop = [&](BookWindow& modal) {
+        modeTookInput = mode->takesInput();
+        blockedTookInput = alreadyBlocked->takesInput();
+        modalTookInput = modal.takesInput();
+        EXPECT_TRUE(modal.isOwned());
+        modal.releaseBlocked();  // the first step of its closing, while it still exists
+        modeBackBeforeModalGone = mode->takesInput() && application.isOpen(&modal);
+        modal.close();
+    };
+    EXPECT_TRUE(application.openModal(plain));
+
+    EXPECT_FALSE(modeTookInput);
+    EXPECT_FALSE(blockedTookInput);
+    EXPECT_TRUE(modalTookInput);
+    EXPECT_TRUE(modeBackBeforeModalGone);
+    EXPECT_TRUE(mode->takesInput());
+    EXPECT_FALSE(alreadyBlocked->takesInput());
+    EXPECT_EQ(application.openWindowCount(), 2u);
+    EXPECT_TRUE(books.quitCodes.empty());  // the end rule applies only to a running event loop
+    alreadyBlocked->close();
+    mode->close();
+}
+
+TEST_F(WindowRules, AModalWindowThatCannotBeCreatedBlocksNothingAndRunsNoLoop) {
+    BookWindow* mode = open(plain);
+    WindowTemplate broken = plain;
+    broken.outerHeight = 0;
+    EXPECT_FALSE(application.openModal(broken));
+    EXPECT_TRUE(mode->takesInput());
+    EXPECT_EQ(books.calls, (std::vector<std::string>{"create 甲", "show 甲"}));
+    mode->close();
+}
+
+TEST_F(WindowRules, TheInformationBoxBlocksEveryWindowUntilItIsDismissed) {
+    BookWindow* mode = open(plain);
+    BookWindow* blocked = open(plain);
+    blocked->setTakesInput(false);
+    bool modeTookInput = true;
+    books.whileBoxIsShown = [&] { modeTookInput = mode->takesInput(); };
+    application.showInformation("您当前选择的是本地订阅转换");
+    EXPECT_FALSE(modeTookInput);
+    EXPECT_TRUE(mode->takesInput());
+    EXPECT_FALSE(blocked->takesInput());
+    blocked->close();
+    mode->close();
+}
+
+TEST_F(WindowRules, TheProgramEndsWithZeroExactlyWhenItsLastWindowIsDestroyed) {
+    books.whileLoopRuns = [&] {
+        BookWindow* start = books.created.at(0);
+        BookWindow* other = open(plain);
+        start->close();
+        EXPECT_TRUE(books.quitCodes.empty()) << "a window is still open";
+        other->close();
+    };
+    EXPECT_EQ(application.run(plain), 0);
+    EXPECT_EQ(books.quitCodes, std::vector<int>{0});
+}
+
+}  // namespace

@@ -38,9 +38,12 @@ add_library(png_static STATIC ${libpng_sources})
 target_include_directories(png_static SYSTEM PUBLIC "${FRONTEND_LIBPNG_SOURCE}"
                                                     "${CMAKE_BINARY_DIR}/_deps/libpng-config")
 target_link_libraries(png_static PUBLIC ZLIB::ZLIB)
+# Debian's sources, not ours: a warning of a newer compiler in them is not ours to fix.
+set_target_properties(png_static PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 add_library(PNG::PNG ALIAS png_static)
 
 set(INSTALL_GTEST OFF)
 set(gtest_force_shared_crt OFF)
 add_subdirectory(/usr/src/googletest/googletest "${CMAKE_BINARY_DIR}/_deps/googletest"
                  EXCLUDE_FROM_ALL SYSTEM)
+set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)

@@ -5,30 +5,45 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build="$root/build"
 build_win="$root/build-windows"
 
-# Everything the build, the programs, the tests, the package and the benchmarks need on Debian 12.
-packages=(
-  g++ cmake ninja-build pkgconf
-  qt6-base-dev qt6-qpa-plugins libpng-dev zlib1g-dev libxcb1-dev libgtest-dev
-  fonts-wqy-microhei
-  xvfb openbox xdotool xclip x11-utils x11-xserver-utils wmctrl imagemagick python3
-  desktop-file-utils appstream dpkg-dev file
-  lintian man-db  # the package test's checks of the package and of the manual pages
-  clang-14 libclang-rt-14-dev llvm-14  # the link fuzzer, and llvm-symbolizer for its traces
-  libbenchmark-dev time
-  strace libx11-6 libxtst6  # the isolation test's trace; keys and windows read in-process
+# What each purpose needs on Debian 12; install_missing_packages takes the purposes, so that
+# running a program does not install a fuzzing compiler or Wine.
+declare -A packages=(
+  [build]="g++ cmake ninja-build pkgconf qt6-base-dev qt6-qpa-plugins libpng-dev zlib1g-dev
+           libxcb1-dev libgtest-dev fonts-wqy-microhei"
+  # A virtual display for a run without one, and its screenshots.
+  [run]="xvfb openbox xdotool x11-utils imagemagick"
+  # The end-to-end tests drive real windows; the isolation test traces the programs; keys and
+  # windows are also read in-process through Xlib.
+  [test]="xvfb openbox xdotool xclip x11-utils x11-xserver-utils wmctrl imagemagick python3
+          desktop-file-utils appstream dbus strace libx11-6 libxtst6"
+  # The link fuzzer, and llvm-symbolizer for its traces.
+  [fuzz]="clang-14 libclang-rt-14-dev llvm-14"
   # The Windows tree: the MinGW-w64 compilers, their zlib, GoogleTest's sources, and Wine for the
   # tests; libpng is built from its Debian source, which apt-get source unpacks with dpkg-dev.
-  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
-  wine wine64
+  [windows]="gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+             dpkg-dev wine wine64"
+  # The Debian package, and the package test's checks of it and of the manual pages.
+  [package]="dpkg-dev file lintian man-db"
+  [bench]="libbenchmark-dev time xvfb openbox"
 )
+
+# CI builds every tree with warnings as errors: a warning that a change brings in stops it there.
+tree_options=()
+[ "${FRONTEND_WARNINGS_AS_ERRORS:-0}" = 1 ] && tree_options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# e.g. install_missing_packages build run
 install_missing_packages() {
-  local missing=() package
-  for package in "${packages[@]}"; do
+  local missing=() package purpose
+  local wanted=()
+  for purpose in "$@"; do
+    # shellcheck disable=SC2206  # the lists are words
+    wanted+=(${packages[$purpose]})
+  done
+  for package in $(printf '%s\n' "${wanted[@]}" | sort -u); do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
   done
@@ -45,7 +60,7 @@ build_project() {
   local package_tests=OFF
   [ "${FRONTEND_PACKAGE_TESTS:-0}" = 1 ] && package_tests=ON
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DFRONTEND_PACKAGE_TESTS="$package_tests" >/dev/null
+    -DFRONTEND_PACKAGE_TESTS="$package_tests" "${tree_options[@]}" >/dev/null
   cmake --build "$build"
 }
 
@@ -54,7 +69,8 @@ build_project() {
 build_tree() {
   local tree=$1
   shift
-  cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tree_options[@]}" "$@" \
+    >/dev/null
   cmake --build "$tree"
 }
 
@@ -63,6 +79,6 @@ build_tree() {
 # configure fetches libpng's Debian source into build-windows/_deps/ (scripts/lib/libpng-source).
 build_windows() {
   cmake -S "$root" -B "$build_win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" "${tree_options[@]}" >/dev/null
   cmake --build "$build_win"
 }

@@ -7,8 +7,9 @@ window takes them all."""
 import time
 import unittest
 
-from sessions import (FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, ONLINE, ONLINE_ROWS, FrontdualWalk,
-                      convert, launch, DesktopTest)
+from desktop import DesktopTest
+from sessions import FrontdualWalk
+from windows import FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, ONLINE, ONLINE_ROWS
 
 START = b"https://example.com/sub?token="
 CASES = [  # name, pasted bytes
@@ -30,7 +31,7 @@ class BadInput(DesktopTest):
             row = rows[index % len(rows)]
             with self.subTest(name):
                 started = time.monotonic()
-                held, link = convert(self.desktop, window, row, pasted, timeout=120)
+                held, link = self.desktop.convert(window, row, pasted, timeout=120)
                 self.assertIsNotNone(held, "the source box is empty")
                 self.assertIsNotNone(link, "no link in the result box")
                 row.check_link(self, link, held)
@@ -40,14 +41,14 @@ class BadInput(DesktopTest):
                       f"{shown!r}..., {time.monotonic() - started:.1f} s")
 
     def test_frontlite_rows_link_whatever_the_box_holds(self):
-        process = launch(self.desktop, [FRONTLITE])
+        process = self.desktop.launch(FRONTLITE)
         window = self.desktop.wait_active(LITE)
         self.check_cases(process, window, LITE_ROWS)
         self.desktop.key("Escape")
         self.assertEqual(process.wait(10), 0)
 
     def test_frontdual_online_mixed_row_links_whatever_the_box_holds(self):
-        process = launch(self.desktop, [FRONTDUAL])
+        process = self.desktop.launch(FRONTDUAL)
         walk = FrontdualWalk(self.desktop)
         try:
             walk.greet()

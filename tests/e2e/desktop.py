@@ -4,6 +4,7 @@ xclip for the clipboard, xwininfo and xprop for geometry and properties, wmctrl 
 requests, ImageMagick's import for screenshots."""
 import os
 import re
+import signal
 import subprocess
 import tempfile
 import time
@@ -11,6 +12,9 @@ import unittest
 from pathlib import Path
 
 ARTIFACTS = Path(os.environ.get("ARTIFACTS", tempfile.gettempdir()))
+
+# Typed after an edit box's text before it is copied; exactly this one is taken off again.
+BOX_END_MARKER = "~"
 
 
 def wait_until(condition, timeout=10.0, what="condition"):
@@ -40,14 +44,28 @@ class Screenshot:
 
 
 class Desktop:
-    """Xvfb and openbox on a display of their own, stopped by stop()."""
+    """Xvfb and openbox on a display of their own, stopped by stop(), and the programs started
+    on it, each with a private session bus so that no test depends on what else the machine
+    runs or has installed."""
 
     def __init__(self, width=1920, height=1080):
         self.size = (width, height)
         self.processes = []
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
 
-    def start(self):
+    def start(self, attempts=3):
+        """On a busy machine openbox has now and then not announced itself in time (seen twice
+        in some forty starts while other trees built); a fresh server and window manager have
+        then come up at once."""
+        for attempt in range(attempts):
+            try:
+                return self._start()
+            except TimeoutError:
+                self.stop()
+                if attempt == attempts - 1:
+                    raise
+
+    def _start(self):
         read, write = os.pipe()
         self.processes.append(subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24",
@@ -72,11 +90,14 @@ class Desktop:
     def stop(self):
         for process in reversed(self.processes):
             if process.poll() is None:
-                process.terminate()
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)  # a launched program's whole group
+                except ProcessLookupError:
+                    process.terminate()
                 try:
                     process.wait(5)
                 except subprocess.TimeoutExpired:
-                    process.kill()
+                    self.kill(process)
         self.processes.clear()
         self.env.pop("DISPLAY", None)
 
@@ -84,11 +105,43 @@ class Desktop:
         return subprocess.run(command, env=self.env, input=input, capture_output=True,
                               check=False).stdout.decode(errors="replace")
 
-    def launch(self, program, extra_env=None):
-        process = subprocess.Popen([program], env={**self.env, **(extra_env or {})},
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def launch(self, command, extra_env=None, stderr=subprocess.DEVNULL, session_bus=True):
+        """Starts `command` (a program, or a tool wrapped around one, as a string or a list) on
+        this desktop, under a session bus of its own unless `session_bus` is false; the desktop
+        ends it on stop() if the test has not. The exit code is the program's."""
+        command = [command] if isinstance(command, (str, os.PathLike)) else list(command)
+        if session_bus:
+            command = ["dbus-run-session", "--"] + command
+        # A group of its own, so that kill() ends the program and its bus, not the wrapper alone.
+        process = subprocess.Popen(command, env={**self.env, **(extra_env or {})},
+                                   stdout=subprocess.DEVNULL, stderr=stderr,
+                                   start_new_session=True)
         self.processes.append(process)
         return process
+
+    @staticmethod
+    def kill(process):
+        """Ends a launched program at once, with everything it started."""
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait()
+
+    @staticmethod
+    def program_pid(process, timeout=10):
+        """The pid of the program a launch started: the process itself, or, under its session
+        bus, the child of dbus-run-session that is not the bus daemon."""
+        def child():
+            for pid in subprocess.run(["pgrep", "-P", str(process.pid)], capture_output=True,
+                                      text=True).stdout.split():
+                if Path(f"/proc/{pid}/comm").read_text().strip() != "dbus-daemon":
+                    return int(pid)
+            return None
+
+        if Path(f"/proc/{process.pid}/comm").read_text().strip() != "dbus-run-sessio":
+            return process.pid
+        return wait_until(child, timeout, "the program under its session bus")
 
     # Windows
 
@@ -174,16 +227,22 @@ class Desktop:
                               env=self.env, capture_output=True, check=False).stdout
 
     def copy_focused_box(self, timeout=30):
-        """The whole text of the focused edit box, read back through the clipboard, or None when
-        nothing was copied within `timeout` seconds (copying an empty box copies nothing)."""
+        """The whole text of the focused edit box, read back through the clipboard; None when
+        the box is empty. A marker typed at the end is copied with the text and taken off again,
+        so an empty box shows itself by its content rather than by a copy that never comes."""
         placeholder = f"placeholder {time.monotonic_ns()}".encode()
         self.set_clipboard(placeholder)
+        self.key("End")
+        self.type(BOX_END_MARKER)
         self.key("ctrl+a", "ctrl+c")
         try:
-            return wait_until(lambda: self._changed_clipboard(placeholder), timeout,
-                              "the copied text")
-        except TimeoutError:
-            return None
+            copied = wait_until(lambda: self._changed_clipboard(placeholder), timeout,
+                                "the copied text")
+        finally:
+            self.key("End", "BackSpace")
+        if not copied.endswith(BOX_END_MARKER.encode()):
+            raise AssertionError(f"the copied text lacks the end marker: {copied[-80:]!r}")
+        return copied[:-len(BOX_END_MARKER)] or None
 
     def _changed_clipboard(self, placeholder):
         content = self.clipboard()
@@ -191,10 +250,27 @@ class Desktop:
 
     def read_box(self, window, place, timeout=30):
         """Clicks into the edit box at `place` (left, top, width, height) and copies its text;
-        None for an empty box, given `timeout` seconds to show it is empty."""
+        None for an empty box."""
         left, top, width, height = place
         self.click_in(window, left + width - 4, top + height // 2)
         return self.copy_focused_box(timeout)
+
+    def paste(self, window, box, data: bytes):
+        """Replaces the text of the box at `box` with `data`, pasted from the clipboard."""
+        self.set_clipboard(data)
+        self.click_in(window, *centre(box))
+        self.key("ctrl+a", "ctrl+v")
+
+    def convert(self, window, row, data: bytes, timeout=60):
+        """Pastes `data` into the row's source box, clicks its button, and returns the source
+        box's own text and the result box's text, both read back through the clipboard (None if
+        empty)."""
+        self.paste(window, row.source, data)
+        self.click_in(window, *centre(row.button))
+        link = self.read_box(window, row.result, timeout)
+        held = self.read_box(window, row.source, timeout)
+        return (None if held is None else held.decode(),
+                None if link is None else link.decode())
 
     # Pixels
 
@@ -221,11 +297,8 @@ def centre(place):
     return left + width // 2, top + height // 2
 
 
-class ProgramTest(unittest.TestCase):
-    """One desktop for a test class, and a fresh run of the program for each test, started
-    and waited for until its first window has the focus."""
-    PROGRAM = ""
-    FIRST_WINDOW = ""
+class DesktopTest(unittest.TestCase):
+    """One started desktop for all the tests of a class."""
 
     @classmethod
     def setUpClass(cls):
@@ -235,11 +308,17 @@ class ProgramTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.desktop.stop()
 
+
+class ProgramTest(DesktopTest):
+    """A fresh run of the program for each test, started and waited for until its first window
+    has the focus."""
+    PROGRAM = ""
+    FIRST_WINDOW = ""
+
     def setUp(self):
         self.program = self.desktop.launch(self.PROGRAM)
         self.first_window = self.desktop.wait_active(self.FIRST_WINDOW)
 
     def tearDown(self):
         if self.program.poll() is None:
-            self.program.kill()
-            self.program.wait()
+            self.desktop.kill(self.program)

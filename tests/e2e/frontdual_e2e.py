@@ -6,19 +6,12 @@ import unittest
 from urllib.parse import parse_qs, urlsplit
 
 from desktop import ProgramTest, centre, wait_until
+from windows import BOX, CONTROLS, FRAMES, LOCAL, LOCAL_PREFIX, MODE, ONLINE
 
 PROGRAM = os.environ.get("PROGRAM", "frontdual")
-BOX = "信息："
-MODE = "订阅转换V1.0"
-LOCAL = "本地订阅转换模块（前端）"
-ONLINE = "在线订阅转换模块（前端）"
-
-MODE_BUTTONS = {"按钮1": (8, 24, 240, 64), "按钮2": (8, 104, 240, 64)}
-LOCAL_CONTROLS = {"编辑框1": (40, 32, 272, 24), "按钮1": (120, 72, 88, 32),
-                  "编辑框2": (40, 120, 272, 24)}
-ONLINE_CONTROLS = {"编辑框1": (56, 32, 272, 24), "按钮1": (136, 72, 88, 32),
-                   "编辑框2": (56, 120, 272, 24), "编辑框8": (56, 504, 272, 24),
-                   "按钮4": (136, 544, 88, 32), "编辑框7": (56, 592, 272, 24)}
+MODE_BUTTONS = CONTROLS[MODE]
+LOCAL_CONTROLS = CONTROLS[LOCAL]
+ONLINE_CONTROLS = CONTROLS[ONLINE]
 
 
 class Frontdual(ProgramTest):
@@ -70,7 +63,7 @@ class Frontdual(ProgramTest):
         self.assertEqual(self.managed_titles(), [BOX])
         self.assertEqual(self.desktop.visible_windows(MODE), [])
         mode = self.dismiss_greeting()
-        self.assertEqual(self.frame_of(mode), (830, 438, 260, 204))
+        self.assertEqual(self.frame_of(mode), FRAMES[MODE])
         self.assertEqual(self.managed_titles(), [MODE])
         self.assertIn("not found", self.desktop.prop(mode, "WM_TRANSIENT_FOR"))
         self.assertNotIn("SKIP_TASKBAR", self.desktop.prop(mode, "_NET_WM_STATE"))
@@ -79,7 +72,7 @@ class Frontdual(ProgramTest):
     def test_local_conversion_is_modal_over_the_mode_window_and_forgets_on_close(self):
         mode = self.dismiss_greeting()
         local = self.choose(["space"], LOCAL)
-        self.assertEqual(self.frame_of(local), (799, 367, 322, 346))
+        self.assertEqual(self.frame_of(local), FRAMES[LOCAL])
         owner = self.desktop.prop(local, "WM_TRANSIENT_FOR")
         self.assertIn("window id", owner)
         self.assertNotIn(hex(mode), owner)
@@ -102,15 +95,15 @@ class Frontdual(ProgramTest):
         source = "https://example.com/sub?token=abc&flag=clash"
         link = self.compose(local, LOCAL_CONTROLS, "编辑框1", "按钮1", "编辑框2", source)
         self.check_link(link, "http", "clash", source, "&insert=false")
-        self.assertTrue(link.startswith("http://127.0.0.1:25500/sub?target=clash&url="))
+        self.assertTrue(link.startswith(LOCAL_PREFIX.format("clash")))
 
         # Esc closes the local window only; reopened, its boxes are empty.
         self.desktop.key("Escape")
         self.desktop.wait_active(MODE)
         self.assertTrue(self.still_running_after())
         local = self.choose(["space"], LOCAL)
-        self.assertIsNone(self.desktop.read_box(local, LOCAL_CONTROLS["编辑框2"], timeout=1))
-        self.assertIsNone(self.desktop.read_box(local, LOCAL_CONTROLS["编辑框1"], timeout=1))
+        self.assertIsNone(self.desktop.read_box(local, LOCAL_CONTROLS["编辑框2"]))
+        self.assertIsNone(self.desktop.read_box(local, LOCAL_CONTROLS["编辑框1"]))
 
         self.desktop.key("Escape")
         self.desktop.wait_active(MODE)
@@ -123,7 +116,7 @@ class Frontdual(ProgramTest):
         wait_until(lambda: self.frame_of(mode)[0] < 100, what="the mode window to move")
         # A choice box dismissed with Esc counts as OK.
         online = self.choose(["Tab", "space"], ONLINE, dismiss="Escape")
-        self.assertEqual(self.frame_of(online), (784, 212, 352, 655))
+        self.assertEqual(self.frame_of(online), FRAMES[ONLINE])
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.desktop.prop(online, "_NET_WM_STATE"))
         self.desktop.screenshot("frontdual-online")
 

@@ -4,23 +4,11 @@ import unittest
 from urllib.parse import parse_qs, urlsplit
 
 from desktop import ProgramTest, centre
+from windows import CONTROLS, FRAMES, LITE, LITE_ROWS, LOCAL_PREFIX
 
 PROGRAM = os.environ.get("PROGRAM", "frontlite")
-TITLE = "简易订阅转换前端"
-
-# Edit boxes and buttons of the front-end window: left, top, width, height in the client area.
-BOXES = {
-    "编辑框1": (8, 24, 304, 32),
-    "编辑框2": (8, 128, 304, 32),
-    "编辑框3": (8, 192, 304, 32),
-    "编辑框4": (8, 280, 304, 32),
-}
-BUTTONS = {"按钮1": (96, 72, 120, 40), "按钮2": (104, 232, 120, 40)}
-ROWS = [  # source, button, result, target
-    ("编辑框1", "按钮1", "编辑框2", "clash"),
-    ("编辑框3", "按钮2", "编辑框4", "mixed"),
-]
-LOCAL_PREFIX = "http://127.0.0.1:25500/sub?target={}&url="
+TITLE = LITE
+PLACES = CONTROLS[LITE]
 
 
 class Frontlite(ProgramTest):
@@ -36,15 +24,15 @@ class Frontlite(ProgramTest):
         self.assertEqual(self.desktop.visible_windows(TITLE), [])
 
     def read(self, box, timeout=30):
-        text = self.desktop.read_box(self.window, BOXES[box], timeout)
+        text = self.desktop.read_box(self.window, PLACES[box], timeout)
         return None if text is None else text.decode()
 
     def click(self, button):
-        self.desktop.click_in(self.window, *centre(BUTTONS[button]))
+        self.desktop.click_in(self.window, *centre(PLACES[button]))
 
     def test_opens_centred_at_its_outer_size_not_resizable(self):
         frame = self.desktop.frame(self.window)
-        self.assertEqual(self.desktop.geometry(frame), (797, 275, 325, 530))
+        self.assertEqual(self.desktop.geometry(frame), FRAMES[LITE])
         self.assertIn(f'"{TITLE}"', self.desktop.prop(self.window, "_NET_WM_NAME"))
         actions = self.desktop.prop(self.window, "_NET_WM_ALLOWED_ACTIONS")
         self.assertIn("_NET_WM_ACTION_MINIMIZE", actions)
@@ -64,16 +52,18 @@ class Frontlite(ProgramTest):
         self.desktop.key("Return", "KP_Enter")
         self.desktop.type("-still-here")
         self.assertEqual(self.desktop.copy_focused_box(), b"typed-first-still-here")
-        self.assertIsNone(self.read("编辑框2", timeout=1))
+        self.assertIsNone(self.read("编辑框2"))
 
     def test_each_row_composes_its_link_into_its_own_result_box_only(self):
         sources = {
             "编辑框1": "https://example.com/sub?token=abc&flag=clash#top 1+1=%41",
             "编辑框3": "https://例子.测试/订阅?名=值&x=1",
         }
-        for source, button, result, target in ROWS:
+        for row in LITE_ROWS:
+            source, button, result, target = (row.source_name, row.button_name, row.result_name,
+                                              row.target)
             with self.subTest(button=button):
-                self.desktop.click_in(self.window, *centre(BOXES[source]))
+                self.desktop.click_in(self.window, *centre(PLACES[source]))
                 self.desktop.set_clipboard(sources[source].encode())
                 self.desktop.key("ctrl+a", "ctrl+v")
                 self.click(button)
@@ -90,7 +80,7 @@ class Frontlite(ProgramTest):
     def test_a_click_with_an_empty_source_writes_prefix_and_suffix(self):
         self.click("按钮1")
         self.assertEqual(self.read("编辑框2"), LOCAL_PREFIX.format("clash") + "&insert=false")
-        self.assertIsNone(self.read("编辑框4", timeout=1))
+        self.assertIsNone(self.read("编辑框4"))
 
     def test_a_ten_megabyte_link_survives_a_click_whole(self):
         source = "https://example.com/" + "a" * (10 * 1024 * 1024)
@@ -119,8 +109,7 @@ class Frontlite(ProgramTest):
         self.assertTrue(any(r > 200 and g < 80 and b < 80 for r, g, b in red))
 
     def test_scaling_settings_change_no_pixel(self):
-        self.program.kill()
-        self.program.wait()
+        self.desktop.kill(self.program)
         self.desktop.run("xrdb", "-merge", input=b"Xft.dpi: 192\n")
         try:
             self.program = self.desktop.launch(PROGRAM, {
@@ -128,7 +117,7 @@ class Frontlite(ProgramTest):
                 "QT_ENABLE_HIGHDPI_SCALING": "1", "QT_AUTO_SCREEN_SCALE_FACTOR": "1"})
             self.window = self.desktop.wait_active(TITLE)
             frame = self.desktop.frame(self.window)
-            self.assertEqual(self.desktop.geometry(frame), (797, 275, 325, 530))
+            self.assertEqual(self.desktop.geometry(frame), FRAMES[LITE])
             self.test_the_picture_is_tiled_behind_the_labels()
         finally:
             self.desktop.run("xrdb", "-remove")

@@ -18,9 +18,9 @@ import re
 import unittest
 from pathlib import Path
 
-from desktop import ARTIFACTS, centre
-from sessions import (FRONTDUAL, LOCAL_ROWS, ONLINE_ROWS, FrontdualWalk, click_every_row, launch,
-                      paste, DesktopTest)
+from desktop import ARTIFACTS, DesktopTest, centre
+from sessions import FrontdualWalk, click_every_row
+from windows import FRONTDUAL, LOCAL_ROWS, ONLINE_ROWS
 
 CYCLES = 200
 SUPPRESSIONS = Path(__file__).with_name("lsan.supp")
@@ -92,14 +92,14 @@ class Leaks(DesktopTest):
         ARTIFACTS.mkdir(parents=True, exist_ok=True)
         report_path = ARTIFACTS / f"{name}.stderr"
         with open(report_path, "wb") as stderr:
-            process = launch(self.desktop, [self.program], sanitizer, stderr)
+            process = self.desktop.launch(self.program, sanitizer, stderr)
         walk = FrontdualWalk(self.desktop)
         self.addCleanup(walk.close)
 
         def local(window):
             click_every_row(self.desktop, window, LOCAL_ROWS)
             row = LOCAL_ROWS[0]
-            paste(self.desktop, window, row.source,
+            self.desktop.paste(window, row.source,
                   b"https://example.com/" + b"a" * (10 * 1024 * 1024))
             self.desktop.click_in(window, *centre(row.button))
 
@@ -109,10 +109,10 @@ class Leaks(DesktopTest):
         walk.close_timeout = 180
         walk.cycle(local, lambda window: click_every_row(self.desktop, window, ONLINE_ROWS))
         walk.close_timeout = 20
-        first = resident_kb(process.pid)
+        first = resident_kb(self.desktop.program_pid(process))
         for _ in range(CYCLES - 1):
             walk.cycle()
-        last = resident_kb(process.pid)
+        last = resident_kb(self.desktop.program_pid(process))
         walk.end()
         code = process.wait(120)
         report = report_path.read_text(errors="replace")

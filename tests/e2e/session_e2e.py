@@ -11,9 +11,9 @@ import unittest
 from collections import Counter
 from pathlib import Path
 
-from desktop import ARTIFACTS, centre
-from sessions import (FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL_ROWS, ONLINE_ROWS,
-                      FrontdualWalk, click_every_row, launch, DesktopTest)
+from desktop import ARTIFACTS, DesktopTest, centre
+from sessions import FrontdualWalk, click_every_row
+from windows import FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL_ROWS, ONLINE_ROWS
 
 # The *at and *2 forms too: Qt renames a file with renameat2 and glibc opens with openat, so the
 # plain calls alone would miss a QFile written the usual way.
@@ -98,8 +98,8 @@ class Isolation(DesktopTest):
         what the toolkit touched."""
         ARTIFACTS.mkdir(parents=True, exist_ok=True)
         log = ARTIFACTS / f"{name}.strace"
-        process = launch(self.desktop, ["strace", "-f", "-qq", "-e", f"trace={TRACED}",
-                                        "-o", str(log), program])
+        process = self.desktop.launch(["strace", "-f", "-qq", "-e", f"trace={TRACED}",
+                                       "-o", str(log), program])
         drive()
         self.assertEqual(process.wait(30), 0)
 

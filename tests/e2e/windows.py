@@ -1,0 +1,86 @@
+"""The windows of both programs as the end-to-end tests know them, in one place: titles, the
+places of the controls (left, top, width, height in the client area) by their names, the
+conversion rows, and the links they compose. The hosts are build settings
+(FRONTEND_LOOPBACK_HOST, FRONTEND_ONLINE_HOST) that CTest hands on."""
+import os
+from urllib.parse import parse_qs, urlsplit
+
+FRONTLITE = os.environ.get("FRONTLITE", "frontlite")
+FRONTDUAL = os.environ.get("FRONTDUAL", "frontdual")
+
+LITE = "简易订阅转换前端"
+BOX = "信息："
+MODE = "订阅转换V1.0"
+LOCAL = "本地订阅转换模块（前端）"
+ONLINE = "在线订阅转换模块（前端）"
+
+LOOPBACK_HOST = os.environ.get("LOOPBACK_HOST", "127.0.0.1")
+ONLINE_HOST = os.environ.get("ONLINE_HOST", "sub.xeton.dev")
+LOCAL_PREFIX = f"http://{LOOPBACK_HOST}:25500/sub?target={{}}&url="
+ONLINE_PREFIX = f"https://{ONLINE_HOST}/sub?target={{}}&url="
+LOCAL_SUFFIX = "&insert=false"
+ONLINE_SUFFIX = "&sort=false"
+
+CONTROLS = {
+    LITE: {
+        "编辑框1": (8, 24, 304, 32), "按钮1": (96, 72, 120, 40), "编辑框2": (8, 128, 304, 32),
+        "编辑框3": (8, 192, 304, 32), "按钮2": (104, 232, 120, 40), "编辑框4": (8, 280, 304, 32),
+    },
+    MODE: {"按钮1": (8, 24, 240, 64), "按钮2": (8, 104, 240, 64)},
+    LOCAL: {
+        "编辑框1": (40, 32, 272, 24), "按钮1": (120, 72, 88, 32), "编辑框2": (40, 120, 272, 24),
+        "编辑框3": (40, 200, 272, 24), "按钮2": (120, 240, 88, 32), "编辑框4": (40, 288, 272, 24),
+    },
+    ONLINE: {
+        "编辑框1": (56, 32, 272, 24), "按钮1": (136, 72, 88, 32), "编辑框2": (56, 120, 272, 24),
+        "混合1": (56, 184, 272, 24), "按钮2": (136, 224, 88, 32), "混合2": (56, 272, 272, 24),
+        "冲1": (64, 336, 272, 24), "按钮3": (144, 376, 88, 32), "冲2": (64, 424, 272, 24),
+        "编辑框8": (56, 504, 272, 24), "按钮4": (136, 544, 88, 32), "编辑框7": (56, 592, 272, 24),
+    },
+}
+
+# Outer size of each window, and where it opens on a 1920 x 1080 screen.
+FRAMES = {
+    LITE: (797, 275, 325, 530),
+    MODE: (830, 438, 260, 204),
+    LOCAL: (799, 367, 322, 346),
+    ONLINE: (784, 212, 352, 655),
+}
+
+
+class Row:
+    """One conversion row of a window: its controls' names and places, and the link it
+    composes."""
+
+    def __init__(self, window, names, target, prefix, suffix):
+        self.window = window
+        self.source_name, self.button_name, self.result_name = names
+        places = CONTROLS[window]
+        self.source, self.button, self.result = (places[name] for name in names)
+        self.target = target
+        self.prefix, self.suffix = prefix.format(target), suffix
+
+    def check_link(self, test, link, source_text):
+        """The link has the row's prefix and suffix, and its url value, decoded, is
+        `source_text`: what the source box held."""
+        test.assertTrue(link.startswith(self.prefix), link[:200])
+        test.assertTrue(link.endswith(self.suffix), link[-200:])
+        query = parse_qs(urlsplit(link).query, keep_blank_values=True)
+        test.assertEqual(query["url"], [source_text])
+
+
+LITE_ROWS = [
+    Row(LITE, ("编辑框1", "按钮1", "编辑框2"), "clash", LOCAL_PREFIX, LOCAL_SUFFIX),
+    Row(LITE, ("编辑框3", "按钮2", "编辑框4"), "mixed", LOCAL_PREFIX, LOCAL_SUFFIX),
+]
+LOCAL_ROWS = [
+    Row(LOCAL, ("编辑框1", "按钮1", "编辑框2"), "clash", LOCAL_PREFIX, LOCAL_SUFFIX),
+    Row(LOCAL, ("编辑框3", "按钮2", "编辑框4"), "mixed", LOCAL_PREFIX, LOCAL_SUFFIX),
+]
+ONLINE_ROWS = [
+    Row(ONLINE, ("编辑框1", "按钮1", "编辑框2"), "clash", ONLINE_PREFIX,
+        ONLINE_SUFFIX + "&new_name=true"),
+    Row(ONLINE, ("混合1", "按钮2", "混合2"), "mixed", ONLINE_PREFIX, ONLINE_SUFFIX),
+    Row(ONLINE, ("冲1", "按钮3", "冲2"), "surfboard", ONLINE_PREFIX, ONLINE_SUFFIX),
+    Row(ONLINE, ("编辑框8", "按钮4", "编辑框7"), "quanx", ONLINE_PREFIX, ONLINE_SUFFIX),
+]

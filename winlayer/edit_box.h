@@ -8,8 +8,10 @@
 
 #include <QBasicTimer>
 #include <QClipboard>
+#include <QFont>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 namespace winlayer {
@@ -71,6 +73,11 @@ private:
 
     // Measuring: the text is measured in blocks of characters, from the start and only as far as
     // needed, so the width up to the caret costs one block once the blocks before it are known.
+    // A block of characters from the advance table is added up, any other block is shaped.
+    struct Advances;
+    void setTextFont();
+    const Advances& advances() const;
+    qreal widthOf(qsizetype from, qsizetype to) const;
     qreal xOf(qsizetype position) const;
     qsizetype positionAt(qreal x) const;
     qsizetype blockStart(qsizetype block) const;
@@ -107,6 +114,11 @@ private:
     bool selectingWithMouse_ = false;
     QBasicTimer blink_;
     mutable std::vector<qreal> blockEnds_;  // x where each measured block ends
+    // The font the text is measured and drawn in: the box's font without kerning, so that a
+    // block's width is the sum of its characters' advances and "AV" in a link does not move the
+    // rest of a ten-megabyte line.
+    QFont textFont_;
+    mutable std::shared_ptr<const Advances> advances_;  // for textFont_, made when first needed
 };
 
 }  // namespace winlayer

@@ -14,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
@@ -274,7 +275,13 @@ void EditBox::replaceSelection(const QString& with) {
     }
     redoStack_.clear();
     const QString removedText = QAccessible::isActive() ? text_.mid(start, removed) : QString();
-    text_.replace(start, removed, with);
+    if (removed == text_.size()) {
+        // A paste into an empty or wholly selected box shares the pasted text with the undo
+        // record instead of copying it: 200 MB fewer for a 100 MB link.
+        text_ = with;
+    } else {
+        text_.replace(start, removed, with);
+    }
     forgetWidthsFrom(start);
     announce<QAccessibleTextUpdateEvent>(this, int(start), removedText, with);
     anchor_ = start + with.size();
@@ -284,7 +291,11 @@ void EditBox::replaceSelection(const QString& with) {
 void EditBox::apply(const Change& change, bool backwards) {
     const QString& from = backwards ? change.inserted : change.removed;
     const QString& to = backwards ? change.removed : change.inserted;
-    text_.replace(change.at, from.size(), to);
+    if (from.size() == text_.size()) {
+        text_ = to;  // shared with the record, as a paste into an empty box is
+    } else {
+        text_.replace(change.at, from.size(), to);
+    }
     forgetWidthsFrom(change.at);
     if (backwards) {
         anchor_ = change.anchorBefore;
@@ -313,7 +324,20 @@ void EditBox::copy(QClipboard::Mode mode) const {
     if (!hasSelection()) return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return;
-    clipboard->setText(selectedText(), mode);
+    if (mode == QClipboard::Selection) {
+        // Every selection becomes the primary selection, and few are ever pasted: the text is
+        // shared, not converted, and Qt converts it for whoever asks.
+        clipboard->setText(selectedText(), mode);
+        return;
+    }
+    // A copy is made to be pasted, often more than once and by a clipboard manager that asks for
+    // several targets: the UTF-8 bytes that X clients are handed are made here once, not for each
+    // request (10 MB each time for a 10 MB link).
+    auto* data = new QMimeData;
+    const QByteArray utf8 = selectedText().toUtf8();
+    data->setData(QStringLiteral("text/plain"), utf8);
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), utf8);
+    clipboard->setMimeData(data, mode);
 }
 
 void EditBox::cut() {

@@ -112,17 +112,18 @@ TEST_F(EditBoxTest, UndoTakesBackAWordOrAnEditAtATimeAndRedoRepeatsIt) {
     EXPECT_EQ(box->text(), "written by the window");
 }
 
-TEST_F(EditBoxTest, EnterTabAndEscAreLeftToTheWindow) {
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Tab}) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        press.setAccepted(true);
+// Esc and Tab from a box are checked where the window acts on them, in the window layer's tests.
+TEST_F(EditBoxTest, EnterIsLeftToTheWindow) {
+    box->setText("abc");
+    keys({Qt::Key_End, Qt::Key_Left});
+    for (Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::KeypadModifier}) {
+        const Qt::Key key = modifiers == Qt::NoModifier ? Qt::Key_Return : Qt::Key_Enter;
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, "\r");
         QCoreApplication::sendEvent(static_cast<QObject*>(box), &press);
-        // The window takes Esc and Tab before the box; the box lets Enter go by.
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            EXPECT_FALSE(press.isAccepted());
-        }
+        EXPECT_FALSE(press.isAccepted()) << key;
+        EXPECT_EQ(box->text(), "abc");
+        EXPECT_EQ(box->cursorPosition(), 2);
     }
-    EXPECT_TRUE(box->text().isEmpty());
 }
 
 TEST_F(EditBoxTest, TabbingInSelectsTheTextAndTheSelectionHidesWithTheFocus) {
@@ -189,6 +190,73 @@ TEST_F(EditBoxTest, AMegabyteTextScrollsSidewaysToTheCaret) {
     EXPECT_GT(box->cursorPosition(), text.size() - 100);
     QTest::keyClick(box, Qt::Key_Home);
     EXPECT_TRUE(hasDarkPixel(box->grab().toImage(), left));
+}
+
+// The box keeps the width of each block of 512 characters it has measured and forgets them from
+// an edit on. A block kept too long shows as a caret or a click off by the width of what the edit
+// changed: each edit here is checked against a fresh box holding the same text, at the start and
+// at the end of the text. 'W', 'i' and '链' differ in width, so a width kept from before the edit
+// cannot match by chance; '𝐖' (two UTF-16 units) straddles the block boundary at 1024.
+TEST_F(EditBoxTest, AnEditForgetsTheWidthsItChanges) {
+    const QString wide = QString::fromUtf8("𝐖");
+    QString base;
+    for (int i = 0; base.size() < 2000; ++i) {
+        base += i % 7 == 0 ? QStringLiteral("W") : i % 3 == 0 ? QStringLiteral("i") : QStringLiteral("a");
+        if (i % 97 == 50 && base.size() > 600) base += QStringLiteral("链");  // shaped blocks
+    }
+    base.truncate(2000);
+    base.replace(1023, 2, wide);
+
+    struct Case {
+        const char* what;
+        qsizetype anchor, caret;  // the selection the edit starts from
+        std::function<void()> edit;
+    };
+    const auto type = [&](const QString& text) {
+        return [this, text] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(static_cast<QObject*>(box), &press);
+        };
+    };
+    const Case cases[] = {
+        {"i typed at 511, before a W", 511, 511, type("i")},
+        {"W typed at 512", 512, 512, type("W")},
+        {"Backspace at 512", 512, 512, [&] { keys({Qt::Key_Backspace}); }},
+        {"Delete at 512", 512, 512, [&] { keys({Qt::Key_Delete}); }},
+        {"500 to 530 replaced by i", 500, 530, type("i")},
+        {"链 typed at 1024, inside the 𝐖", 1024, 1024, type("链")},
+        {"Delete at 1025, after the 𝐖", 1025, 1025, [&] { keys({Qt::Key_Delete}); }},
+        // Each step measures the whole text before the next, so each must forget what it changed.
+        {"ii typed at 1024 and taken back", 1024, 1024,
+         [&] { QTest::keyClicks(box, "ii"); keys({Qt::Key_End, Qt::ControlModifier | Qt::Key_Z}); }},
+        {"511 to 1025 deleted, taken back and done again", 511, 1025,
+         [&] { keys({Qt::Key_Delete, Qt::Key_End, Qt::ControlModifier | Qt::Key_Z, Qt::Key_End,
+                     Qt::ControlModifier | Qt::Key_Y}); }},
+    };
+    EditBox* fresh = edit(window, "A");
+    const qsizetype probes[] = {0, 1, 510, 511, 512, 513, 1023, 1024, 1025, 1026, 1500};
+    const auto compare = [&](const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(box->cursorPosition(), fresh->cursorPosition());
+        for (qsizetype at : probes) EXPECT_EQ(box->characterRect(at), fresh->characterRect(at)) << at;
+        EXPECT_EQ(box->characterRect(box->text().size()), fresh->characterRect(fresh->text().size()));
+        for (int x = 0; x < box->width(); x += box->width() / 8) {
+            const QPoint point(x, box->height() / 2);
+            EXPECT_EQ(box->positionAtPoint(point), fresh->positionAtPoint(point)) << x;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box->setText(base);
+        keys({Qt::Key_End});  // every block measured
+        box->select(c.anchor, c.caret);
+        c.edit();
+        fresh->setText(box->text());
+        for (EditBox* b : {box, fresh}) QTest::keyClick(b, Qt::Key_Home);
+        compare("at the start");
+        for (EditBox* b : {box, fresh}) QTest::keyClick(b, Qt::Key_End);
+        compare("at the end");
+    }
 }
 
 }  // namespace

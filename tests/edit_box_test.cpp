@@ -192,6 +192,27 @@ TEST_F(EditBoxTest, AMegabyteTextScrollsSidewaysToTheCaret) {
     EXPECT_TRUE(hasDarkPixel(box->grab().toImage(), left));
 }
 
+// Widths are added up from a table of advances for ASCII and Latin-1 and shaped for anything else,
+// and the text is drawn block by block: after thousands of characters the two must still agree,
+// so the last character ends where the caret at the end stands. "AV", "ff" and "Te" are pairs a
+// font kerns or joins; 'é' comes from the table, '链' from shaping.
+TEST_F(EditBoxTest, TheLastCharacterEndsAtTheCaretAfterThousandsOfOthers) {
+    for (const QString& piece : {QStringLiteral("AVaffiTe.-~Wi"), QStringLiteral("AVaffiTeé链Wi")}) {
+        SCOPED_TRACE(piece.toStdString());
+        box->setText(piece.repeated(400) + "W");
+        keys({Qt::Key_End});
+        box->clearFocus();  // no caret drawn over the last character
+        const int caret = box->characterRect(box->text().size()).left();
+        const QImage shot = box->grab().toImage();
+        int ink = -1;
+        for (int x = 0; x < shot.width() - 3; ++x) {
+            if (hasDarkPixel(shot, QRect(x, 4, 1, shot.height() - 8))) ink = x;
+        }
+        EXPECT_GE(ink, caret - 3);
+        EXPECT_LE(ink, caret);
+    }
+}
+
 // The box keeps the width of each block of 512 characters it has measured and forgets them from
 // an edit on. A block kept too long shows as a caret or a click off by the width of what the edit
 // changed: each edit here is checked against a fresh box holding the same text, at the start and

@@ -2,8 +2,15 @@
 // types, selects, cuts, copies and pastes, and which scrolls sideways when its text is longer than
 // the box. It holds texts of any length: a pasted link of ten megabytes stays whole, and the box
 // lays out only the part of it that shows, so a caret blink at the end of such a link repaints a
-// few hundred characters, not millions. It knows nothing of links; the window reads and replaces
-// its whole text.
+// few hundred characters, not millions. Widths of the text before what shows are added up from the
+// advances of its characters, so End in such a link costs milliseconds. It knows nothing of links;
+// the window reads and replaces its whole text.
+//
+// It stands in for the toolkit's QLineEdit, which lays out its whole text at every change and draws
+// from that layout: measured on Debian 12's Qt 6.4.2 in Xvfb (`window_bench control lineedit` and
+// `control editbox`), a focused QLineEdit holding 1 MB repaints in 170 ms where this box takes
+// under 1 ms, and one holding 10 MB takes the program's peak memory to 751 MiB (72 bytes per
+// character) where this box stays at 59 MiB. scripts/bench prints both again on any toolkit.
 #pragma once
 
 #include <QBasicTimer>

@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMenu>
 
 #include "support/widget_test.h"
 
@@ -87,6 +88,46 @@ TEST_F(EditBoxTest, CutCopyAndPasteThroughTheClipboard) {
     clipboard->setText(QString("https://e.com/abc") + QChar(0) + "def");
     keys({Qt::ControlModifier | Qt::Key_V});
     EXPECT_EQ(box->text(), "https://e.com/abc");
+}
+
+// The menu of a right click: which items it offers depends on the selection, on what can be taken
+// back and on whether the clipboard holds text.
+TEST_F(EditBoxTest, TheContextMenuOffersWhatCanBeDone) {
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::vector<std::string> enabled;
+    };
+    const Case cases[] = {
+        {"an empty box, an empty clipboard",
+         [] { QGuiApplication::clipboard()->clear(); }, {}},
+        {"text on the clipboard",
+         [] { QGuiApplication::clipboard()->setText("https://e.com/"); }, {"粘贴(&P)"}},
+        {"typed text, all of it selected", [&] {
+             QGuiApplication::clipboard()->clear();
+             QTest::keyClicks(box, "ab");
+             box->selectAll();
+         }, {"撤销(&U)", "剪切(&T)", "复制(&C)", "删除(&D)", "全选(&A)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box->setText("");
+        c.before();
+        std::vector<std::string> enabled;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                if (action->isEnabled() && !action->isSeparator()) {
+                    enabled.push_back(action->text().toStdString());
+                }
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), box->mapToGlobal(QPoint(4, 4)));
+        QCoreApplication::sendEvent(static_cast<QObject*>(box), &event);
+        EXPECT_EQ(enabled, c.enabled);
+    }
 }
 
 TEST_F(EditBoxTest, UndoTakesBackAWordOrAnEditAtATimeAndRedoRepeatsIt) {

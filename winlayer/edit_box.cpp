@@ -706,8 +706,11 @@ void EditBox::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(QStringLiteral("剪切(&T)"), this, [this] { cut(); })->setEnabled(selected);
     menu.addAction(QStringLiteral("复制(&C)"), this, [this] { copy(QClipboard::Clipboard); })
         ->setEnabled(selected);
+    // Whether there is text to paste is asked of the clipboard's owner by its list of types: the
+    // text itself, 100 MB in another program, would take over a second to arrive.
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
     menu.addAction(QStringLiteral("粘贴(&P)"), this, [this] { paste(QClipboard::Clipboard); })
-        ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+        ->setEnabled(offered && offered->hasText());
     menu.addAction(QStringLiteral("删除(&D)"), this, [this] { removeSelection(); })
         ->setEnabled(selected);
     menu.addSeparator();

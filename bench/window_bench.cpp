@@ -140,7 +140,8 @@ int longTexts(std::size_t megabytes, int runs) {
     box->setFocus(Qt::OtherFocusReason);
     settle();
     const auto pasted = [&] {
-        return box->text().size() == qsizetype(bytes) && box->cursorPosition() == box->text().size();
+        return box->text().size() == qsizetype(bytes) &&
+               box->cursorPosition() == box->text().size();
     };
 
     std::vector<double> paste, end, all, click, copy;
@@ -174,9 +175,11 @@ int longTexts(std::size_t megabytes, int runs) {
         }));
         settle();
     }
-    std::printf("paste_%s_ms %.1f\nend_%s_ms %.1f\nselect_all_%s_ms %.1f\nclick_%s_ms %.1f\n",
-                qPrintable(tag), median(paste), qPrintable(tag), median(end), qPrintable(tag),
-                median(all), qPrintable(tag), median(click));
+    const QByteArray name = tag.toLatin1();
+    std::printf("paste_%s_ms %.1f\nend_%s_ms %.1f\n", name.data(), median(paste), name.data(),
+                median(end));
+    std::printf("select_all_%s_ms %.1f\ncaret_click_%s_ms %.1f\n", name.data(), median(all),
+                name.data(), median(click));
 
     // The result box holds a link as a conversion leaves it; the user selects it all, copies it
     // and pastes it into another program, here xclip writing it to a file.

@@ -124,7 +124,8 @@ TEST_F(EditBoxTest, TheContextMenuOffersWhatCanBeDone) {
             }
             menu->close();
         });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), box->mapToGlobal(QPoint(4, 4)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                box->mapToGlobal(QPoint(4, 4)));
         QCoreApplication::sendEvent(static_cast<QObject*>(box), &event);
         EXPECT_EQ(enabled, c.enabled);
     }
@@ -238,9 +239,9 @@ TEST_F(EditBoxTest, AMegabyteTextScrollsSidewaysToTheCaret) {
 // so the last character ends where the caret at the end stands. "AV", "ff" and "Te" are pairs a
 // font kerns or joins; 'é' comes from the table, '链' from shaping.
 TEST_F(EditBoxTest, TheLastCharacterEndsAtTheCaretAfterThousandsOfOthers) {
-    for (const QString& piece : {QStringLiteral("AVaffiTe.-~Wi"), QStringLiteral("AVaffiTeé链Wi")}) {
-        SCOPED_TRACE(piece.toStdString());
-        box->setText(piece.repeated(400) + "W");
+    for (const char* piece : {"AVaffiTe.-~Wi", "AVaffiTeé链Wi"}) {
+        SCOPED_TRACE(piece);
+        box->setText(QString::fromUtf8(piece).repeated(400) + "W");
         keys({Qt::Key_End});
         box->clearFocus();  // no caret drawn over the last character
         const int caret = box->characterRect(box->text().size()).left();
@@ -263,7 +264,7 @@ TEST_F(EditBoxTest, AnEditForgetsTheWidthsItChanges) {
     const QString wide = QString::fromUtf8("𝐖");
     QString base;
     for (int i = 0; base.size() < 2000; ++i) {
-        base += i % 7 == 0 ? QStringLiteral("W") : i % 3 == 0 ? QStringLiteral("i") : QStringLiteral("a");
+        base += QChar(i % 7 == 0 ? u'W' : i % 3 == 0 ? u'i' : u'a');
         if (i % 97 == 50 && base.size() > 600) base += QStringLiteral("链");  // shaped blocks
     }
     base.truncate(2000);
@@ -290,7 +291,10 @@ TEST_F(EditBoxTest, AnEditForgetsTheWidthsItChanges) {
         {"Delete at 1025, after the 𝐖", 1025, 1025, [&] { keys({Qt::Key_Delete}); }},
         // Each step measures the whole text before the next, so each must forget what it changed.
         {"ii typed at 1024 and taken back", 1024, 1024,
-         [&] { QTest::keyClicks(box, "ii"); keys({Qt::Key_End, Qt::ControlModifier | Qt::Key_Z}); }},
+         [&] {
+             QTest::keyClicks(box, "ii");
+             keys({Qt::Key_End, Qt::ControlModifier | Qt::Key_Z});
+         }},
         {"511 to 1025 deleted, taken back and done again", 511, 1025,
          [&] { keys({Qt::Key_Delete, Qt::Key_End, Qt::ControlModifier | Qt::Key_Z, Qt::Key_End,
                      Qt::ControlModifier | Qt::Key_Y}); }},
@@ -300,8 +304,11 @@ TEST_F(EditBoxTest, AnEditForgetsTheWidthsItChanges) {
     const auto compare = [&](const char* where) {
         SCOPED_TRACE(where);
         EXPECT_EQ(box->cursorPosition(), fresh->cursorPosition());
-        for (qsizetype at : probes) EXPECT_EQ(box->characterRect(at), fresh->characterRect(at)) << at;
-        EXPECT_EQ(box->characterRect(box->text().size()), fresh->characterRect(fresh->text().size()));
+        for (qsizetype at : probes) {
+            EXPECT_EQ(box->characterRect(at), fresh->characterRect(at)) << at;
+        }
+        const qsizetype end = box->text().size();
+        EXPECT_EQ(box->characterRect(end), fresh->characterRect(end));
         for (int x = 0; x < box->width(); x += box->width() / 8) {
             const QPoint point(x, box->height() / 2);
             EXPECT_EQ(box->positionAtPoint(point), fresh->positionAtPoint(point)) << x;

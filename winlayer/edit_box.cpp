@@ -198,7 +198,8 @@ void EditBox::setTextFont() {
     textFont_.setKerning(false);
     // Latin text unshaped: DejaVu Sans, the usual default, would join "ff" into one glyph, and
     // one link block in ten holds an "ff".
-    textFont_.setStyleStrategy(QFont::StyleStrategy(textFont_.styleStrategy() | QFont::PreferNoShaping));
+    textFont_.setStyleStrategy(
+        QFont::StyleStrategy(textFont_.styleStrategy() | QFont::PreferNoShaping));
     advances_.reset();
 }
 

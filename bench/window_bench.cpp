@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -144,11 +145,13 @@ int longTexts(std::size_t megabytes, int runs) {
                box->cursorPosition() == box->text().size();
     };
 
-    std::vector<double> paste, end, all, click, copy;
+    std::vector<double> paste, pasteCpu, end, all, click, copy, copyCpu;
     for (int i = 0; i < runs; ++i) {
         window->writeContent(frontlite::clashRow.sourceBox, nullptr);
         settle();
+        const double cpuBefore = cpuMs();
         paste.push_back(timed(box, [&] { QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); }));
+        pasteCpu.push_back(cpuMs() - cpuBefore);
         if (!pasted()) {
             std::fprintf(stderr, "window_bench: the paste left %lld characters\n",
                          static_cast<long long>(box->text().size()));
@@ -176,8 +179,8 @@ int longTexts(std::size_t megabytes, int runs) {
         settle();
     }
     const QByteArray name = tag.toLatin1();
-    std::printf("paste_%s_ms %.1f\nend_%s_ms %.1f\n", name.data(), median(paste), name.data(),
-                median(end));
+    std::printf("paste_%s_ms %.1f\npaste_%s_cpu_ms %.1f\nend_%s_ms %.1f\n", name.data(),
+                median(paste), name.data(), median(pasteCpu), name.data(), median(end));
     std::printf("select_all_%s_ms %.1f\ncaret_click_%s_ms %.1f\n", name.data(), median(all),
                 name.data(), median(click));
 
@@ -191,13 +194,18 @@ int longTexts(std::size_t megabytes, int runs) {
         reader.setStandardOutputFile(file.fileName());
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = cpuMs();
         QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
+        // The event loop waits without spinning, as the program's own would, so that the CPU
+        // time below is the work of answering xclip.
+        QEventLoop wait;
+        QObject::connect(&reader, &QProcess::finished, &wait, &QEventLoop::quit);
+        QObject::connect(&reader, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
         reader.start("xclip", {"-o", "-selection", "clipboard"});
-        while (reader.state() != QProcess::NotRunning) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        if (reader.state() != QProcess::NotRunning) wait.exec();
         copy.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        copyCpu.push_back(cpuMs() - cpuBefore);
         if (QFileInfo(file.fileName()).size() != qint64(bytes)) {
             std::fprintf(stderr, "window_bench: the other program got %lld bytes\n",
                          static_cast<long long>(QFileInfo(file.fileName()).size()));
@@ -205,7 +213,9 @@ int longTexts(std::size_t megabytes, int runs) {
         }
         settle();
     }
-    std::printf("copy_out_%s_ms %.1f\n", qPrintable(tag), median(copy));
+    // The CPU time is this process's alone: the rest of the wait is the X server and xclip.
+    std::printf("copy_out_%s_ms %.1f\ncopy_out_%s_cpu_ms %.1f\n", name.data(), median(copy),
+                name.data(), median(copyCpu));
     std::fflush(stdout);
     QGuiApplication::clipboard()->clear();
     window->close();

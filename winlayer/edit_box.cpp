@@ -131,7 +131,7 @@ struct EditBox::Advances {
         const QFontMetricsF metrics(font);
         std::vector<char16_t> characters;
         for (char16_t c = 0; c < 256; ++c) {
-            // A soft hyphen shapes to nothing inside a word but measures alone as a hyphen.
+            // A soft hyphen is nothing inside a word and a hyphen at a break: it is shaped.
             const bool inTable = (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c != 0xad);
             advance[c] = inTable ? metrics.horizontalAdvance(QString(QChar(c))) : notInTable;
             if (inTable) characters.push_back(c);
@@ -196,8 +196,8 @@ EditBox::EditBox(QWidget* parent) : QWidget(parent) {
 void EditBox::setTextFont() {
     textFont_ = font();
     textFont_.setKerning(false);
-    // Latin text unshaped: DejaVu Sans, the usual default, would join "ff" into one glyph, and
-    // one link block in ten holds an "ff".
+    // Latin text unshaped, so that its widths add up: DejaVu Sans, the usual default, would
+    // otherwise join "ff" into one glyph, and one block in ten of a random token holds an "ff".
     textFont_.setStyleStrategy(
         QFont::StyleStrategy(textFont_.styleStrategy() | QFont::PreferNoShaping));
     advances_.reset();

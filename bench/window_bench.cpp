@@ -8,8 +8,22 @@
 // (c) is measured first, on a fresh process, so that the buffers of the repeated clicks of (a)
 // cannot raise the peak. The boxes are reached only through the window's content operations and
 // as plain widgets, so the program keeps measuring whatever control the window layer uses.
+//
+// `window_bench long MB RUNS` times, in the same window, what a user does with a link of MB
+// megabytes: a paste from another program (xclip owns the clipboard), End, Ctrl+A and a click,
+// each until the box shows the result, and a copy of the result box out to another program until
+// that program has it; first of all the peak memory of the paste, on a fresh process.
+// `window_bench control editbox|lineedit` measures one box of either kind alone in a window:
+// its repaint holding 1 MB and its peak memory holding 10 MB, so the choice of the edit box over
+// the toolkit's line edit can be checked again on a newer toolkit.
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <time.h>
@@ -18,13 +32,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "frontlite/front_end_window.h"
 #include "winlayer/application.h"
-#include "winlayer/window.h"
+#include "winlayer/qt/edit_box.h"
+#include "winlayer/qt/window.h"
 
 namespace {
 
@@ -75,24 +92,193 @@ void settle() {
     QTest::qWait(30);
 }
 
-std::size_t contentLength(const winlayer::Window& window, std::string_view box) {
+std::size_t contentLength(const winlayer::qt::Window& window, std::string_view box) {
     const core::Text content = window.readContent(box);
     return content ? std::strlen(content.get()) : 0;
+}
+
+// Milliseconds that `step` keeps the thread, through the repaint that shows its result.
+template <class Step>
+double timed(QWidget* box, Step step) {
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    box->repaint();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+winlayer::qt::Window* openFrontEndWindow(winlayer::Application& application) {
+    auto* window = static_cast<winlayer::qt::Window*>(application.open(frontlite::frontEndWindow()));
+    if (!window || !QTest::qWaitForWindowExposed(window) || !QTest::qWaitForWindowActive(window)) {
+        std::fprintf(stderr, "window_bench: the window did not show\n");
+        return nullptr;
+    }
+    return window;
+}
+
+// What a user does with a link of `megabytes` in the Clash row's boxes, `runs` times each.
+int longTexts(winlayer::Application& application, std::size_t megabytes, int runs) {
+    winlayer::qt::Window* window = openFrontEndWindow(application);
+    if (!window) return 1;
+    auto* box = static_cast<winlayer::qt::EditBox*>(window->control(frontlite::clashRow.sourceBox));
+    auto* result = static_cast<winlayer::qt::EditBox*>(window->control(frontlite::clashRow.resultBox));
+    const std::size_t bytes = megabytes << 20;
+    const QString tag = QString::number(megabytes) + "mb";
+    settle();
+    const double idle = peakMiB();
+
+    // Another program owns the clipboard and hands the link out for as long as it is asked.
+    QTemporaryFile file;
+    if (!file.open() || file.write(ordinaryLink(bytes).c_str(), qint64(bytes)) != qint64(bytes)) {
+        std::fprintf(stderr, "window_bench: cannot write the link to paste\n");
+        return 1;
+    }
+    file.close();
+    if (QProcess::execute("xclip", {"-selection", "clipboard", "-i", file.fileName()}) != 0) {
+        std::fprintf(stderr, "window_bench: xclip cannot own the clipboard\n");
+        return 1;
+    }
+    box->setFocus(Qt::OtherFocusReason);
+    settle();
+    const auto pasted = [&] {
+        return box->text().size() == qsizetype(bytes) &&
+               box->cursorPosition() == box->text().size();
+    };
+
+    std::vector<double> paste, pasteCpu, end, all, click, copy, copyCpu;
+    for (int i = 0; i < runs; ++i) {
+        window->writeContent(frontlite::clashRow.sourceBox, nullptr);
+        settle();
+        const double cpuBefore = cpuMs();
+        paste.push_back(timed(box, [&] { QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); }));
+        pasteCpu.push_back(cpuMs() - cpuBefore);
+        if (!pasted()) {
+            std::fprintf(stderr, "window_bench: the paste left %lld characters\n",
+                         static_cast<long long>(box->text().size()));
+            return 1;
+        }
+        settle();
+        // The first paste into a fresh process is the one whose peak counts.
+        if (i == 0) std::printf("paste_%s_peak_mib %.1f\nidle_%s_peak_mib %.1f\n",
+                                qPrintable(tag), peakMiB(), qPrintable(tag), idle);
+    }
+    const QString text = box->text();
+    for (int i = 0; i < runs; ++i) {
+        box->setText(text);  // caret at the start, nothing measured yet
+        settle();
+        end.push_back(timed(box, [&] { QTest::keyClick(box, Qt::Key_End); }));
+        settle();
+        box->setText(text);
+        settle();
+        all.push_back(timed(box, [&] { QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier); }));
+        settle();
+        // The end shows; a click in the middle of the box puts the caret among its characters.
+        click.push_back(timed(box, [&] {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+        }));
+        settle();
+    }
+    const QByteArray name = tag.toLatin1();
+    std::printf("paste_%s_ms %.1f\npaste_%s_cpu_ms %.1f\nend_%s_ms %.1f\n", name.data(),
+                median(paste), name.data(), median(pasteCpu), name.data(), median(end));
+    std::printf("select_all_%s_ms %.1f\ncaret_click_%s_ms %.1f\n", name.data(), median(all),
+                name.data(), median(click));
+
+    // The result box holds a link as a conversion leaves it; the user selects it all, copies it
+    // and pastes it into another program, here xclip writing it to a file.
+    for (int i = 0; i < runs; ++i) {
+        result->setText(text);
+        result->setFocus(Qt::OtherFocusReason);
+        settle();
+        QProcess reader;
+        reader.setStandardOutputFile(file.fileName());
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = cpuMs();
+        QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
+        // The event loop waits without spinning, as the program's own would, so that the CPU
+        // time below is the work of answering xclip.
+        QEventLoop wait;
+        QObject::connect(&reader, &QProcess::finished, &wait, &QEventLoop::quit);
+        QObject::connect(&reader, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
+        reader.start("xclip", {"-o", "-selection", "clipboard"});
+        if (reader.state() != QProcess::NotRunning) wait.exec();
+        copy.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        copyCpu.push_back(cpuMs() - cpuBefore);
+        if (QFileInfo(file.fileName()).size() != qint64(bytes)) {
+            std::fprintf(stderr, "window_bench: the other program got %lld bytes\n",
+                         static_cast<long long>(QFileInfo(file.fileName()).size()));
+            return 1;
+        }
+        settle();
+    }
+    // The CPU time is this process's alone: the rest of the wait is the X server and xclip.
+    std::printf("copy_out_%s_ms %.1f\ncopy_out_%s_cpu_ms %.1f\n", name.data(), median(copy),
+                name.data(), median(copyCpu));
+    std::fflush(stdout);
+    QGuiApplication::clipboard()->clear();
+    window->close();
+    return 0;
+}
+
+// One box of the given kind alone in a window the size of frontlite's source box: its repaint,
+// focused, holding 1 MB, and its peak memory once it holds 10 MB and has been drawn. 10 MB comes
+// last, on the same fresh process for both kinds.
+int oneControl(const std::string& kind, int repaints) {
+    QWidget window;
+    window.resize(400, 40);
+    QWidget* box = nullptr;
+    std::function<void(const QString&)> setText;
+    if (kind == "lineedit") {
+        auto* line = new QLineEdit(&window);
+        line->setMaxLength(std::numeric_limits<int>::max());
+        setText = [line](const QString& text) { line->setText(text); };
+        box = line;
+    } else {
+        auto* edit = new winlayer::qt::EditBox(&window);
+        setText = [edit](const QString& text) { edit->setText(text); };
+        box = edit;
+    }
+    box->setGeometry(8, 8, 384, 24);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    window.activateWindow();
+    box->setFocus(Qt::OtherFocusReason);
+    settle();
+    const double idle = peakMiB();
+
+    setText(QString::fromLatin1(ordinaryLink(1u << 20)));
+    settle();
+    std::vector<double> repaintMs;
+    for (int i = 0; i < repaints; ++i) {
+        repaintMs.push_back(timed(box, [] {}));
+        settle();
+    }
+    setText(QString::fromLatin1(ordinaryLink(10u << 20)));
+    box->repaint();
+    settle();
+    std::printf("%s_repaint_1mb_ms %.2f\n%s_peak_10mb_mib %.1f\n%s_idle_peak_mib %.1f\n",
+                kind.c_str(), median(repaintMs), kind.c_str(), peakMiB(), kind.c_str(), idle);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    winlayer::Application application(argv[0], {&frontlite::frontEndWindow()});
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "long") {
+        return longTexts(application, argc > 2 ? std::stoul(argv[2]) : 10,
+                         argc > 3 ? std::atoi(argv[3]) : 5);
+    }
+    if (mode == "control") return oneControl(argc > 2 ? argv[2] : "editbox", 9);
+
     const int clicks = argc > 1 ? std::atoi(argv[1]) : 5;
     const int repaints = argc > 2 ? std::atoi(argv[2]) : 9;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-
-    winlayer::Application application(argv[0], {&frontlite::frontEndWindow()});
-    winlayer::qt::Window* window = static_cast<winlayer::qt::Window*>(application.open(frontlite::frontEndWindow()));
-    if (!window || !QTest::qWaitForWindowExposed(window) || !QTest::qWaitForWindowActive(window)) {
-        std::fprintf(stderr, "window_bench: the window did not show\n");
-        return 1;
-    }
+    winlayer::qt::Window* window = openFrontEndWindow(application);
+    if (!window) return 1;
     const auto& row = frontlite::clashRow;
     QWidget* button = window->control(row.button);
     QWidget* sourceBox = window->control(row.sourceBox);

@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMenu>
 
 #include "support/widget_test.h"
 
@@ -89,6 +90,47 @@ TEST_F(EditBoxTest, CutCopyAndPasteThroughTheClipboard) {
     EXPECT_EQ(box->text(), "https://e.com/abc");
 }
 
+// The menu of a right click: which items it offers depends on the selection, on what can be taken
+// back and on whether the clipboard holds text.
+TEST_F(EditBoxTest, TheContextMenuOffersWhatCanBeDone) {
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::vector<std::string> enabled;
+    };
+    const Case cases[] = {
+        {"an empty box, an empty clipboard",
+         [] { QGuiApplication::clipboard()->clear(); }, {}},
+        {"text on the clipboard",
+         [] { QGuiApplication::clipboard()->setText("https://e.com/"); }, {"粘贴(&P)"}},
+        {"typed text, all of it selected", [&] {
+             QGuiApplication::clipboard()->clear();
+             QTest::keyClicks(box, "ab");
+             box->selectAll();
+         }, {"撤销(&U)", "剪切(&T)", "复制(&C)", "删除(&D)", "全选(&A)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box->setText("");
+        c.before();
+        std::vector<std::string> enabled;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                if (action->isEnabled() && !action->isSeparator()) {
+                    enabled.push_back(action->text().toStdString());
+                }
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                box->mapToGlobal(QPoint(4, 4)));
+        QCoreApplication::sendEvent(static_cast<QObject*>(box), &event);
+        EXPECT_EQ(enabled, c.enabled);
+    }
+}
+
 TEST_F(EditBoxTest, UndoTakesBackAWordOrAnEditAtATimeAndRedoRepeatsIt) {
     box->setText("https://example.com/");
     keys({Qt::Key_End});
@@ -112,11 +154,14 @@ TEST_F(EditBoxTest, UndoTakesBackAWordOrAnEditAtATimeAndRedoRepeatsIt) {
     EXPECT_EQ(box->text(), "written by the window");
 }
 
-TEST_F(EditBoxTest, EnterChangesNeitherTheTextNorTheFocus) {
-    box->setText("link");
+// Esc and Tab from a box are checked where the window acts on them, in the window layer's tests.
+TEST_F(EditBoxTest, EnterChangesNeitherTheTextNorTheCaretNorTheFocus) {
+    box->setText("abc");
+    keys({Qt::Key_End, Qt::Key_Left});
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         QTest::keyClick(box, key);
-        EXPECT_EQ(box->text(), "link");
+        EXPECT_EQ(box->text(), "abc");
+        EXPECT_EQ(box->cursorPosition(), 2);
         EXPECT_EQ(focusName(window), "B");
         EXPECT_TRUE(window->isVisible());
     }
@@ -186,6 +231,100 @@ TEST_F(EditBoxTest, AMegabyteTextScrollsSidewaysToTheCaret) {
     EXPECT_GT(box->cursorPosition(), text.size() - 100);
     QTest::keyClick(box, Qt::Key_Home);
     EXPECT_TRUE(hasDarkPixel(box->grab().toImage(), left));
+}
+
+// Widths are added up from a table of advances for ASCII and Latin-1 and shaped for anything else,
+// and the text is drawn block by block: after thousands of characters the two must still agree,
+// so the last character ends where the caret at the end stands. "AV", "ff" and "Te" are pairs a
+// font kerns or joins; 'é' comes from the table, '链' from shaping.
+TEST_F(EditBoxTest, TheLastCharacterEndsAtTheCaretAfterThousandsOfOthers) {
+    for (const char* piece : {"AVaffiTe.-~Wi", "AVaffiTeé链Wi"}) {
+        SCOPED_TRACE(piece);
+        box->setText(QString::fromUtf8(piece).repeated(400) + "W");
+        keys({Qt::Key_End});
+        box->clearFocus();  // no caret drawn over the last character
+        const int caret = box->characterRect(box->text().size()).left();
+        const QImage shot = box->grab().toImage();
+        int ink = -1;
+        for (int x = 0; x < shot.width() - 3; ++x) {
+            if (hasDarkPixel(shot, QRect(x, 4, 1, shot.height() - 8))) ink = x;
+        }
+        EXPECT_GE(ink, caret - 3);
+        EXPECT_LE(ink, caret);
+    }
+}
+
+// The box keeps the width of each block of 512 characters it has measured and forgets them from
+// an edit on. A block kept too long shows as a caret or a click off by the width of what the edit
+// changed: each edit here is checked against a fresh box holding the same text, at the start and
+// at the end of the text. 'W', 'i' and '链' differ in width, so a width kept from before the edit
+// cannot match by chance; '𝐖' (two UTF-16 units) straddles the block boundary at 1024.
+TEST_F(EditBoxTest, AnEditForgetsTheWidthsItChanges) {
+    const QString wide = QString::fromUtf8("𝐖");
+    QString base;
+    for (int i = 0; base.size() < 2000; ++i) {
+        base += QChar(i % 7 == 0 ? u'W' : i % 3 == 0 ? u'i' : u'a');
+        if (i % 97 == 50 && base.size() > 600) base += QStringLiteral("链");  // shaped blocks
+    }
+    base.truncate(2000);
+    base.replace(1023, 2, wide);
+
+    struct Case {
+        const char* what;
+        qsizetype anchor, caret;  // the selection the edit starts from
+        std::function<void()> edit;
+    };
+    const auto type = [&](const QString& text) {
+        return [this, text] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(static_cast<QObject*>(box), &press);
+        };
+    };
+    const Case cases[] = {
+        {"i typed at 511, before a W", 511, 511, type("i")},
+        {"W typed at 512", 512, 512, type("W")},
+        {"Backspace at 512", 512, 512, [&] { keys({Qt::Key_Backspace}); }},
+        {"Delete at 512", 512, 512, [&] { keys({Qt::Key_Delete}); }},
+        {"500 to 530 replaced by i", 500, 530, type("i")},
+        {"链 typed at 1024, inside the 𝐖", 1024, 1024, type("链")},
+        {"Delete at 1025, after the 𝐖", 1025, 1025, [&] { keys({Qt::Key_Delete}); }},
+        // Each step measures the whole text before the next, so each must forget what it changed.
+        {"ii typed at 1024 and taken back", 1024, 1024,
+         [&] {
+             QTest::keyClicks(box, "ii");
+             keys({Qt::Key_End, Qt::ControlModifier | Qt::Key_Z});
+         }},
+        {"511 to 1025 deleted, taken back and done again", 511, 1025,
+         [&] { keys({Qt::Key_Delete, Qt::Key_End, Qt::ControlModifier | Qt::Key_Z, Qt::Key_End,
+                     Qt::ControlModifier | Qt::Key_Y}); }},
+    };
+    EditBox* fresh = edit(window, "A");
+    const qsizetype probes[] = {0, 1, 510, 511, 512, 513, 1023, 1024, 1025, 1026, 1500};
+    const auto compare = [&](const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(box->cursorPosition(), fresh->cursorPosition());
+        for (qsizetype at : probes) {
+            EXPECT_EQ(box->characterRect(at), fresh->characterRect(at)) << at;
+        }
+        const qsizetype end = box->text().size();
+        EXPECT_EQ(box->characterRect(end), fresh->characterRect(end));
+        for (int x = 0; x < box->width(); x += box->width() / 8) {
+            const QPoint point(x, box->height() / 2);
+            EXPECT_EQ(box->positionAtPoint(point), fresh->positionAtPoint(point)) << x;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box->setText(base);
+        keys({Qt::Key_End});  // every block measured
+        box->select(c.anchor, c.caret);
+        c.edit();
+        fresh->setText(box->text());
+        for (EditBox* b : {box, fresh}) QTest::keyClick(b, Qt::Key_Home);
+        compare("at the start");
+        for (EditBox* b : {box, fresh}) QTest::keyClick(b, Qt::Key_End);
+        compare("at the end");
+    }
 }
 
 }  // namespace

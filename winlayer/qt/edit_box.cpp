@@ -1,6 +1,9 @@
 #include "winlayer/qt/edit_box.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
+#include <map>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -11,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
@@ -112,6 +116,70 @@ QAccessibleInterface* accessibleEditBox(const QString&, QObject* object) {
 
 }  // namespace
 
+// The advances of the characters links are made of, printable ASCII and Latin-1, in the box's
+// font, and the pairs of them that shaping draws narrower or wider than their two advances (a
+// font that joins "fi" into one glyph). Adding up ten million advances takes milliseconds where
+// shaping them took more than a second; a block holding any other character, or a listed pair,
+// is shaped as before.
+struct EditBox::Advances {
+    static constexpr qreal notInTable = -1;
+    std::array<qreal, 256> advance;
+    std::bitset<256 * 256> joinedPair;
+    bool anyJoinedPair = false;
+
+    explicit Advances(const QFont& font) {
+        const QFontMetricsF metrics(font);
+        std::vector<char16_t> characters;
+        for (char16_t c = 0; c < 256; ++c) {
+            // A soft hyphen is nothing inside a word and a hyphen at a break: it is shaped.
+            const bool inTable = (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c != 0xad);
+            advance[c] = inTable ? metrics.horizontalAdvance(QString(QChar(c))) : notInTable;
+            if (inTable) characters.push_back(c);
+        }
+        // Every ordered pair, shaped in runs of 64 pairs; a run whose width is not the sum of its
+        // advances is looked at pair by pair. Both sides add up multiples of 1/64 pixel, so they
+        // are compared exactly.
+        QString run;
+        qreal sum = 0;
+        const auto check = [&] {
+            if (metrics.horizontalAdvance(run) != sum) {
+                for (qsizetype i = 0; i + 1 < run.size(); ++i) {
+                    const char16_t a = run[i].unicode(), b = run[i + 1].unicode();
+                    if (metrics.horizontalAdvance(run.mid(i, 2)) != advance[a] + advance[b]) {
+                        joinedPair.set(a * 256 + b);
+                        anyJoinedPair = true;
+                    }
+                }
+            }
+            run.clear();
+            sum = 0;
+        };
+        for (char16_t a : characters) {
+            for (char16_t b : characters) {
+                run += QChar(a);
+                run += QChar(b);
+                sum += advance[a] + advance[b];
+                if (run.size() == 128) check();
+            }
+        }
+        if (!run.isEmpty()) check();
+    }
+
+    // The width of `text` as the sum of its advances, or a negative number when it must be shaped.
+    qreal sum(QStringView text) const {
+        qreal width = 0;
+        char16_t previous = 0;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u > 0xff || advance[u] < 0) return notInTable;
+            if (anyJoinedPair && joinedPair.test(previous * 256 + u)) return notInTable;
+            width += advance[u];
+            previous = u;
+        }
+        return width;
+    }
+};
+
 EditBox::EditBox(QWidget* parent) : QWidget(parent) {
     static const bool accessible = (QAccessible::installFactory(accessibleEditBox), true);
     Q_UNUSED(accessible);
@@ -122,6 +190,17 @@ EditBox::EditBox(QWidget* parent) : QWidget(parent) {
     colours.setColor(QPalette::Base, Qt::white);
     colours.setColor(QPalette::Text, Qt::black);
     setPalette(colours);
+    setTextFont();
+}
+
+void EditBox::setTextFont() {
+    textFont_ = font();
+    textFont_.setKerning(false);
+    // Latin text unshaped, so that its widths add up: DejaVu Sans, the usual default, would
+    // otherwise join "ff" into one glyph, and one block in ten of a random token holds an "ff".
+    textFont_.setStyleStrategy(
+        QFont::StyleStrategy(textFont_.styleStrategy() | QFont::PreferNoShaping));
+    advances_.reset();
 }
 
 void EditBox::setText(const QString& text) {
@@ -197,7 +276,13 @@ void EditBox::replaceSelection(const QString& with) {
     }
     redoStack_.clear();
     const QString removedText = QAccessible::isActive() ? text_.mid(start, removed) : QString();
-    text_.replace(start, removed, with);
+    if (removed == text_.size()) {
+        // A paste into an empty or wholly selected box shares the pasted text with the undo
+        // record instead of copying it: 200 MB fewer for a 100 MB link.
+        text_ = with;
+    } else {
+        text_.replace(start, removed, with);
+    }
     forgetWidthsFrom(start);
     announce<QAccessibleTextUpdateEvent>(this, int(start), removedText, with);
     anchor_ = start + with.size();
@@ -207,7 +292,11 @@ void EditBox::replaceSelection(const QString& with) {
 void EditBox::apply(const Change& change, bool backwards) {
     const QString& from = backwards ? change.inserted : change.removed;
     const QString& to = backwards ? change.removed : change.inserted;
-    text_.replace(change.at, from.size(), to);
+    if (from.size() == text_.size()) {
+        text_ = to;  // shared with the record, as a paste into an empty box is
+    } else {
+        text_.replace(change.at, from.size(), to);
+    }
     forgetWidthsFrom(change.at);
     if (backwards) {
         anchor_ = change.anchorBefore;
@@ -236,7 +325,20 @@ void EditBox::copy(QClipboard::Mode mode) const {
     if (!hasSelection()) return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return;
-    clipboard->setText(selectedText(), mode);
+    if (mode == QClipboard::Selection) {
+        // Every selection becomes the primary selection, and few are ever pasted: the text is
+        // shared, not converted, and Qt converts it for whoever asks.
+        clipboard->setText(selectedText(), mode);
+        return;
+    }
+    // A copy is made to be pasted, often more than once and by a clipboard manager that asks for
+    // several targets: the UTF-8 bytes that X clients are handed are made here once, not for each
+    // request (10 MB each time for a 10 MB link).
+    auto* data = new QMimeData;
+    const QByteArray utf8 = selectedText().toUtf8();
+    data->setData(QStringLiteral("text/plain"), utf8);
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), utf8);
+    clipboard->setMimeData(data, mode);
 }
 
 void EditBox::cut() {
@@ -291,16 +393,30 @@ qsizetype EditBox::blockStart(qsizetype block) const {
 
 qsizetype EditBox::blockCount() const { return (text_.size() + blockSize - 1) / blockSize; }
 
+const EditBox::Advances& EditBox::advances() const {
+    if (!advances_) {
+        // Every box of a program uses the same font or two: the table is made once for each.
+        static std::map<QString, std::shared_ptr<const Advances>> made;
+        std::shared_ptr<const Advances>& entry = made[textFont_.key()];
+        if (!entry) entry = std::make_shared<const Advances>(textFont_);
+        advances_ = entry;
+    }
+    return *advances_;
+}
+
+qreal EditBox::widthOf(qsizetype from, qsizetype to) const {
+    const QStringView part = QStringView(text_).mid(from, to - from);
+    const qreal added = advances().sum(part);
+    return added >= 0 ? added : QFontMetricsF(textFont_).horizontalAdvance(part.toString());
+}
+
 void EditBox::measureBlocksUpTo(qsizetype block) const {
     const qsizetype wanted = std::min(block, blockCount());
     if (qsizetype(blockEnds_.size()) >= wanted) return;
-    const QFontMetricsF metrics(font());
+    blockEnds_.reserve(std::size_t(wanted));
     for (qsizetype b = qsizetype(blockEnds_.size()); b < wanted; ++b) {
-        const qsizetype start = blockStart(b);
         const qreal before = b == 0 ? 0 : blockEnds_[std::size_t(b - 1)];
-        blockEnds_.push_back(before + metrics.horizontalAdvance(
-                                          QStringView(text_).mid(start, blockStart(b + 1) - start)
-                                              .toString()));
+        blockEnds_.push_back(before + widthOf(blockStart(b), blockStart(b + 1)));
     }
 }
 
@@ -317,8 +433,7 @@ qreal EditBox::xOf(qsizetype position) const {
     const qreal blockX = block == 0 ? 0 : blockEnds_[std::size_t(block - 1)];
     const qsizetype start = blockStart(block);
     if (position == start) return blockX;
-    return blockX + QFontMetricsF(font()).horizontalAdvance(
-                        QStringView(text_).mid(start, position - start).toString());
+    return blockX + widthOf(start, position);
 }
 
 qsizetype EditBox::positionAt(qreal x) const {
@@ -333,8 +448,19 @@ qsizetype EditBox::positionAt(qreal x) const {
     const qsizetype block = end - blockEnds_.begin();
     const qreal blockX = block == 0 ? 0 : blockEnds_[std::size_t(block - 1)];
     const qsizetype start = blockStart(block);
+    const qsizetype stop = blockStart(block + 1);
 
-    QTextLayout layout(text_.mid(start, blockStart(block + 1) - start), font());
+    if (advances().sum(QStringView(text_).mid(start, stop - start)) >= 0) {
+        // The caret goes to the nearer edge of the character under `x`.
+        qreal left = blockX;
+        for (qsizetype i = start; i < stop; ++i) {
+            const qreal advance = advances().advance[text_[i].unicode()];
+            if (x < left + advance / 2) return i;
+            left += advance;
+        }
+        return stop;
+    }
+    QTextLayout layout(text_.mid(start, stop - start), textFont_);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
@@ -351,7 +477,7 @@ QRect EditBox::textArea() const {
 
 qreal EditBox::baseline() const {
     const QRect area = textArea();
-    const QFontMetricsF metrics(font());
+    const QFontMetricsF metrics(textFont_);
     return area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
 }
 
@@ -407,6 +533,7 @@ void EditBox::paintEvent(QPaintEvent* event) {
     const qsizetype visibleTo = blockStart(lastBlock + 1);
     const qreal originX = area.left() - scroll_;
 
+    painter.setFont(textFont_);
     painter.setPen(palette().color(QPalette::Text));
     for (qsizetype b = firstBlock; b <= lastBlock && blockStart(b) < text_.size(); ++b) {
         drawRun(painter, blockStart(b), blockStart(b + 1), originX + xOf(blockStart(b)));
@@ -432,10 +559,10 @@ void EditBox::paintEvent(QPaintEvent* event) {
     const qreal caretX = originX + xOf(cursor_);
     if (!preedit_.isEmpty()) {
         // What an input method is composing shows underlined at the caret, over the text after it.
-        const qreal width = QFontMetricsF(font()).horizontalAdvance(preedit_);
+        const qreal width = QFontMetricsF(textFont_).horizontalAdvance(preedit_);
         painter.fillRect(QRectF(caretX, area.top(), width, area.height()),
                          palette().color(QPalette::Base));
-        QFont underlined = font();
+        QFont underlined = textFont_;
         underlined.setUnderline(true);
         painter.setFont(underlined);
         painter.setPen(palette().color(QPalette::Text));
@@ -458,6 +585,7 @@ void EditBox::timerEvent(QTimerEvent* event) {
 
 void EditBox::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        setTextFont();
         blockEnds_.clear();
         update();
     }
@@ -579,8 +707,11 @@ void EditBox::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(QStringLiteral("剪切(&T)"), this, [this] { cut(); })->setEnabled(selected);
     menu.addAction(QStringLiteral("复制(&C)"), this, [this] { copy(QClipboard::Clipboard); })
         ->setEnabled(selected);
+    // Whether there is text to paste is asked of the clipboard's owner by its list of types: the
+    // text itself, 100 MB in another program, would take over a second to arrive.
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
     menu.addAction(QStringLiteral("粘贴(&P)"), this, [this] { paste(QClipboard::Clipboard); })
-        ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+        ->setEnabled(offered && offered->hasText());
     menu.addAction(QStringLiteral("删除(&D)"), this, [this] { removeSelection(); })
         ->setEnabled(selected);
     menu.addSeparator();
@@ -610,7 +741,7 @@ QVariant EditBox::inputMethodQuery(Qt::InputMethodQuery query) const {
         const QRect area = textArea();
         return QRect(int(area.left() - scroll_ + xOf(cursor_)), area.top(), 1, area.height());
     }
-    case Qt::ImFont: return font();
+    case Qt::ImFont: return textFont_;
     case Qt::ImCursorPosition: return cursor_ - windowStart;
     case Qt::ImAnchorPosition:
         return std::clamp<qsizetype>(anchor_, windowStart, cursor_ + surroundingText) - windowStart;

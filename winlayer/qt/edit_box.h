@@ -2,14 +2,23 @@
 // types, selects, cuts, copies and pastes, and which scrolls sideways when its text is longer than
 // the box. It holds texts of any length: a pasted link of ten megabytes stays whole, and the box
 // lays out only the part of it that shows, so a caret blink at the end of such a link repaints a
-// few hundred characters, not millions. It knows nothing of links; the window reads and replaces
-// its whole text.
+// few hundred characters, not millions. Widths of the text before what shows are added up from the
+// advances of its characters, so End in such a link costs milliseconds. It knows nothing of links;
+// the window reads and replaces its whole text.
+//
+// It stands in for the toolkit's QLineEdit, which lays out its whole text at every change and draws
+// from that layout: measured on Debian 12's Qt 6.4.2 in Xvfb (`window_bench control lineedit` and
+// `control editbox`), a focused QLineEdit holding 1 MB repaints in 170 ms where this box takes
+// under 1 ms, and one holding 10 MB takes the program's peak memory to 751 MiB (72 bytes per
+// character) where this box stays at 59 MiB. scripts/bench prints both again on any toolkit.
 #pragma once
 
 #include <QBasicTimer>
 #include <QClipboard>
+#include <QFont>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 namespace winlayer::qt {
@@ -71,6 +80,11 @@ private:
 
     // Measuring: the text is measured in blocks of characters, from the start and only as far as
     // needed, so the width up to the caret costs one block once the blocks before it are known.
+    // A block of characters from the advance table is added up, any other block is shaped.
+    struct Advances;
+    void setTextFont();
+    const Advances& advances() const;
+    qreal widthOf(qsizetype from, qsizetype to) const;
     qreal xOf(qsizetype position) const;
     qsizetype positionAt(qreal x) const;
     qsizetype blockStart(qsizetype block) const;
@@ -107,6 +121,11 @@ private:
     bool selectingWithMouse_ = false;
     QBasicTimer blink_;
     mutable std::vector<qreal> blockEnds_;  // x where each measured block ends
+    // The font the text is measured and drawn in: the box's font without kerning, so that a
+    // block's width is the sum of its characters' advances and "AV" in a link does not move the
+    // rest of a ten-megabyte line.
+    QFont textFont_;
+    mutable std::shared_ptr<const Advances> advances_;  // for textFont_, made when first needed
 };
 
 }  // namespace winlayer::qt

@@ -46,16 +46,6 @@ struct UnscaledPixels {
     }
 };
 
-// A window under a modal one shows no reaction but keeps its look, as on Windows, where the
-// children of a disabled window are not greyed: the disabled colours are the active ones.
-QPalette withoutGreying(QPalette palette) {
-    for (int role = 0; role < QPalette::NColorRoles; ++role) {
-        const auto r = static_cast<QPalette::ColorRole>(role);
-        palette.setColor(QPalette::Disabled, r, palette.color(QPalette::Active, r));
-    }
-    return palette;
-}
-
 void placeCentred(Window& window) {
     const WindowTemplate& from = window.windowTemplate();
     const QSize outer(from.outerWidth, from.outerHeight);
@@ -95,7 +85,6 @@ public:
         QFont font = QApplication::font();
         font.setPixelSize(defaultFontPixels);
         QApplication::setFont(font);
-        QApplication::setPalette(withoutGreying(QApplication::palette()));
         QIcon icon;
         for (std::span<const unsigned char> png : programIcons) icon.addPixmap(toQPixmap(png));
         QApplication::setWindowIcon(icon);

@@ -80,6 +80,20 @@ void Window::writeContent(std::string_view box, const char* text) {
 
 void Window::setTakesInput(bool takes) {
     if (takes == isEnabled()) return;
+    // A window under a modal one shows no reaction but keeps its look, as on Windows, where the
+    // children of a disabled window are not greyed: its disabled colours are its active ones.
+    // Set on the few windows that are ever blocked, not on the application: a palette of the
+    // application's own made every new window's controls take fresh room in the style's pixmap
+    // cache: frontdual grew by 50 kB with each opening of a conversion window until it was full.
+    if (!takes && !keepsLookWhenBlocked_) {
+        QPalette kept = palette();
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            kept.setColor(QPalette::Disabled, r, kept.color(QPalette::Active, r));
+        }
+        setPalette(kept);
+        keepsLookWhenBlocked_ = true;
+    }
     // Disabling a widget takes the focus from it; the control that had it gets it back, as a
     // window that comes out from under a modal one continues where the user left it.
     if (!takes) focusBeforeBlocked_ = focusWidget();

@@ -48,6 +48,7 @@ private:
     QColor background_;
     QPixmap picture_;
     QPointer<QWidget> focusBeforeBlocked_;
+    bool keepsLookWhenBlocked_ = false;
 };
 
 }  // namespace winlayer::qt

@@ -15,6 +15,8 @@
 #include <QStyleOptionFrame>
 #include <QTextLayout>
 
+#include "winlayer/qt/window.h"
+
 namespace winlayer::qt {
 namespace {
 
@@ -586,6 +588,7 @@ void EditBox::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     menu.addAction(QStringLiteral("全选(&A)"), this, [this] { selectAll(); })
         ->setEnabled(!text_.isEmpty());
+    const Window::NestedLoop loop(*this);
     menu.exec(event->globalPos());
 }
 

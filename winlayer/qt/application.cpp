@@ -46,6 +46,20 @@ struct UnscaledPixels {
     }
 };
 
+// Runs before the toolkit exists. With no session bus announced (a plain X session, a cron job),
+// libdbus, asked for one by the accessibility bridge, would start a bus itself through dbus-launch
+// when dbus-x11 is installed: it writes ~/.dbus/session-bus/ and leaves a dbus-daemon running
+// after the program has ended. libdbus 1.14 knows no "disabled:" transport and refuses that
+// address at once, without a socket or a helper. The bridge still finds a screen reader's bus
+// through the X root window's AT_SPI_BUS property; an announced bus is left as it is.
+struct NoAutolaunchedBus {
+    NoAutolaunchedBus() {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        }
+    }
+};
+
 // A window under a modal one shows no reaction but keeps its look, as on Windows, where the
 // children of a disabled window are not greyed: the disabled colours are the active ones.
 QPalette withoutGreying(QPalette palette) {
@@ -150,6 +164,7 @@ private:
     int argc_ = 1;
     char* argv_[2];
     UnscaledPixels unscaled_;
+    NoAutolaunchedBus noAutolaunchedBus_;
     QApplication toolkit_;
     std::unique_ptr<QWidget> hiddenOwner_;
 };

@@ -16,6 +16,7 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14  # the link fuzzer, and llvm-symbolizer for its traces
   libbenchmark-dev time
   strace libx11-6 libxtst6  # the isolation test's trace; keys and windows read in-process
+  dbus-bin util-linux  # dbus-run-session: a private session bus; prlimit: memory running out
   # The Windows tree: the MinGW-w64 compilers, their zlib, GoogleTest's sources, and Wine for the
   # tests; libpng is built from its Debian source, which apt-get source unpacks with dpkg-dev.
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest

@@ -3,13 +3,15 @@ edit boxes shows its context menu, and memory running out in the middle of a pas
 Each program runs on a session bus of its own (dbus-run-session), so its accessibility bridge
 finds one as on a desktop."""
 import os
+import signal
+import subprocess
 import time
 import unittest
 from pathlib import Path
 
 from desktop import centre, wait_until
 from sessions import (FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, LOCAL_ROWS, MODE, ONLINE,
-                      ONLINE_ROWS, DesktopTest, FrontdualWalk, launch, paste)
+                      ONLINE_ROWS, DesktopTest, FrontdualWalk, paste)
 
 MiB = 1 << 20
 
@@ -20,9 +22,23 @@ def visible_windows_of(desktop, program):
     return desktop.run("xdotool", "search", "--onlyvisible", "--classname", f"^{name}$").split()
 
 
-def start(desktop, program):
-    """Starts `program` on a private session bus."""
-    return launch(desktop, ["dbus-run-session", "--", program])
+def start(test, program):
+    """Starts `program` on a private session bus, in a process group of its own that the test's
+    cleanup ends: dbus-run-session stops its bus when the program ends, but a session ended from
+    outside (a failed test's desktop stopped) would leave the dbus-daemon running."""
+    process = subprocess.Popen(["dbus-run-session", "--", program], env=test.desktop.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    test.addCleanup(end_group, process)
+    return process
+
+
+def end_group(process):
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
 
 
 def program_pid(session, program):
@@ -96,7 +112,7 @@ class CloseWithContextMenuOpen(DesktopTest):
     def test_frontlite_ends_with_zero(self):
         for row, box in ((0, "source"), (1, "result")):
             with self.subTest(row=row, box=box):
-                process = start(self.desktop, FRONTLITE)
+                process = start(self, FRONTLITE)
                 window = self.desktop.wait_active(LITE)
                 open_context_menu(self.desktop, FRONTLITE, window, getattr(LITE_ROWS[row], box))
                 self.desktop.request_close(window)
@@ -104,7 +120,7 @@ class CloseWithContextMenuOpen(DesktopTest):
                 self.assertEqual(popup_menus(self.desktop, FRONTLITE), [])
 
     def test_frontdual_conversion_window_gives_back_the_mode_window(self):
-        process = start(self.desktop, FRONTDUAL)
+        process = start(self, FRONTDUAL)
         walk = FrontdualWalk(self.desktop)
         try:
             walk.greet()
@@ -187,14 +203,14 @@ class MemoryRunsOut(DesktopTest):
     def test_frontlite_ends_through_the_report(self):
         for what, margin, click in self.CASES:
             with self.subTest(what):
-                process = start(self.desktop, FRONTLITE)
+                process = start(self, FRONTLITE)
                 window = self.desktop.wait_active(LITE)
                 self.run_out(f"frontlite out of memory in {what}", process,
                              program_pid(process, FRONTLITE), window, LITE_ROWS[0], margin, click)
 
     def test_frontdual_conversion_window_ends_through_the_report(self):
         what, margin, click = self.CASES[-1]
-        process = start(self.desktop, FRONTDUAL)
+        process = start(self, FRONTDUAL)
         walk = FrontdualWalk(self.desktop)
         try:
             walk.greet()

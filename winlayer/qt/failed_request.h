@@ -3,8 +3,10 @@
 // from malloc), so the size is taken where every request passes, in malloc, calloc and realloc.
 // Those forward to the C library's allocator unchanged; only a null answer is recorded.
 //
-// Not recorded in a build with AddressSanitizer, whose allocator must own malloc: there the size
-// is 0, which the run-time error report then shows as "分配 0 字节内存失败!".
+// A std::bad_alloc that no failed request caused (std::bad_array_new_length for an array whose
+// size overflows) names the last request that failed before it, or 0 when none has. Nothing is
+// recorded in a build with AddressSanitizer, whose allocator must own malloc: there the report
+// names 0 bytes ("分配 0 字节内存失败!"), which stands for "not known".
 #pragma once
 
 #include <cstddef>

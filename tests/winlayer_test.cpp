@@ -285,7 +285,8 @@ TEST_F(WindowLayer, WindowClosedWhileAControlsMenuRunsIsDestroyedOnlyAfterTheMen
     bool menuClosed = false;
     QTimer::singleShot(0, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* window = dynamic_cast<Window*>(w); window && window->isOwned()) modal = window;
+            auto* window = dynamic_cast<Window*>(w);
+            if (window && window->isOwned()) modal = window;
         }
         ASSERT_NE(modal, nullptr);
         QObject::connect(modal, &QObject::destroyed, [&] { destroyedWhileMenuRan = menuRuns; });

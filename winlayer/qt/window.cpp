@@ -126,15 +126,16 @@ void Window::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-Window::NestedLoop::NestedLoop(QWidget& control) : window_(dynamic_cast<Window*>(control.window())) {
+Window::NestedLoop::NestedLoop(QWidget& control)
+    : window_(dynamic_cast<Window*>(control.window())) {
     if (window_) ++window_->nestedLoops_;
 }
 
 Window::NestedLoop::~NestedLoop() {
     if (!window_) return;
-    // Posted from inside the control's event, so the event loop that delivered it destroys the
-    // window once that event has returned: the modal loop of a conversion window, which then
-    // ends as for any other close.
+    // Posted from inside the control's event, so the loop that delivered that event destroys
+    // the window once the event has returned; for a modal window that is its own loop, which
+    // then ends as after any other close.
     if (--window_->nestedLoops_ == 0 && window_->closeAccepted_) window_->deleteLater();
 }
 

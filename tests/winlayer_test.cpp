@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -270,6 +271,52 @@ TEST_F(WindowLayer, ModalOpeningDisablesTheOthersAndRestoresThemBeforeItIsDestro
     EXPECT_EQ(testApplication().openWindowCount(), 2u);
     alreadyDisabled->setTakesInput(true);
     closeWindow(alreadyDisabled);
+    closeWindow(mode);
+}
+
+TEST_F(WindowLayer, WindowClosedWhileAControlsMenuRunsIsDestroyedOnlyAfterTheMenuReturned) {
+    QPointer<Window> mode = openWindow(focusExample);
+    QPointer<Window> modal;
+    bool menuRuns = false;
+    bool destroyedWhileMenuRan = false;
+    bool openWhileMenuRan = false;
+    bool hiddenWhileMenuRan = false;
+    bool modeTookInputWhileMenuRan = false;
+    bool menuClosed = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = dynamic_cast<Window*>(w);
+            if (window && window->isOwned()) modal = window;
+        }
+        ASSERT_NE(modal, nullptr);
+        QObject::connect(modal, &QObject::destroyed, [&] { destroyedWhileMenuRan = menuRuns; });
+        // Runs inside the menu's own loop, as a window manager's close request would.
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+            modal->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            openWhileMenuRan = testApplication().isOpen(modal);
+            hiddenWhileMenuRan = !modal->isVisible();
+            modeTookInputWhileMenuRan = mode->takesInput();
+            menuClosed = QApplication::activePopupWidget() == nullptr;
+        });
+        QWidget* box = modal->control("A");
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                               box->mapToGlobal(QPoint(5, 5)));
+        menuRuns = true;
+        QApplication::sendEvent(box, &menu);  // returns when the menu has closed
+        menuRuns = false;
+    });
+    const NestedLoopWatchdog watchdog;
+    EXPECT_TRUE(testApplication().openModal(focusExample));
+
+    EXPECT_TRUE(modal.isNull());
+    EXPECT_FALSE(destroyedWhileMenuRan);
+    EXPECT_TRUE(openWhileMenuRan);  // the end rule counts it until it is destroyed
+    EXPECT_TRUE(hiddenWhileMenuRan);
+    EXPECT_TRUE(modeTookInputWhileMenuRan);
+    EXPECT_TRUE(menuClosed);
+    EXPECT_TRUE(mode->takesInput());
     closeWindow(mode);
 }
 

@@ -12,10 +12,11 @@ declare -A packages=(
            libxcb1-dev libgtest-dev fonts-wqy-microhei"
   # A virtual display for a run without one, and its screenshots.
   [run]="xvfb openbox xdotool x11-utils imagemagick"
-  # The end-to-end tests drive real windows; the isolation test traces the programs; keys and
-  # windows are also read in-process through Xlib.
+  # The end-to-end tests drive real windows, each program on a private session bus
+  # (dbus-run-session); the isolation test traces the programs; prlimit makes memory run out;
+  # keys and windows are also read in-process through Xlib.
   [test]="xvfb openbox xdotool xclip x11-utils x11-xserver-utils wmctrl imagemagick python3
-          desktop-file-utils appstream dbus strace libx11-6 libxtst6"
+          desktop-file-utils appstream dbus dbus-bin util-linux strace libx11-6 libxtst6"
   # The link fuzzer, and llvm-symbolizer for its traces.
   [fuzz]="clang-14 libclang-rt-14-dev llvm-14"
   # The Windows tree: the MinGW-w64 compilers, their zlib, GoogleTest's sources, and Wine for the

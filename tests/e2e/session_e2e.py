@@ -3,10 +3,17 @@ strace, which records every socket, connection and file opening or change the pr
 No socket may be of an Internet family (AF_INET, AF_INET6), and nothing may be opened for
 writing, created, renamed or removed outside the places the toolkit itself uses (its runtime
 directory, fontconfig's cache, ...). The test prints what the toolkit touched, so anyone can see
-that the programs keep nothing of their own."""
+that the programs keep nothing of their own.
+
+Each program also runs once with no session bus announced (no DBUS_SESSION_BUS_ADDRESS), as from
+a plain X session or a cron job: it must start no bus of its own, so no process of its may
+outlive it. libdbus would otherwise start one through dbus-launch when dbus-x11 is installed."""
 import getpass
 import os
 import re
+import signal
+import subprocess
+import time
 import unittest
 from collections import Counter
 from pathlib import Path
@@ -92,16 +99,42 @@ def read_trace(path):
     return sockets, connections, writes
 
 
+def processes_marked(mark, but):
+    """(pid, command) of each process whose environment holds `mark`, other than `but`: every
+    process a program starts inherits its environment, a daemon started for it too."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit() or int(entry.name) == but:
+            continue
+        try:
+            if mark.encode() in (entry / "environ").read_bytes().split(b"\0"):
+                found.append((int(entry.name), (entry / "comm").read_text().strip()))
+        except OSError:  # ended meanwhile, or not ours to read
+            pass
+    return found
+
+
 class Isolation(DesktopTest):
-    def traced(self, program, name, drive):
+    def traced(self, program, name, drive, without_bus=False):
         """Runs `program` under strace while `drive` walks through it, checks its log and prints
-        what the toolkit touched."""
+        what the toolkit touched. `without_bus`: with no session bus announced."""
         ARTIFACTS.mkdir(parents=True, exist_ok=True)
         log = ARTIFACTS / f"{name}.strace"
-        process = self.desktop.launch(["strace", "-f", "-qq", "-e", f"trace={TRACED}",
-                                       "-o", str(log), program])
+        mark = f"FRONTEND_ISOLATION_RUN={name}-{time.monotonic_ns()}"
+        unset = ["-u", "DBUS_SESSION_BUS_ADDRESS"] if without_bus else []
+        process = self.desktop.launch(["env", *unset, mark, "strace", "-f", "-qq",
+                                       "-e", f"trace={TRACED}", "-o", str(log), program],
+                                      session_bus=not without_bus)
         drive()
-        self.assertEqual(process.wait(30), 0)
+        try:
+            code = process.wait(30)
+        except subprocess.TimeoutExpired:
+            code = None  # strace -f waits for every process it follows, one left running too
+        left = processes_marked(mark, but=process.pid)
+        for pid, _ in left:
+            os.kill(pid, signal.SIGKILL)
+        self.assertEqual(left, [], "processes left running after the program ended")
+        self.assertEqual(process.wait(10) if code is None else code, 0)
 
         sockets, connections, writes = read_trace(log)
         print(f"\n{name}: sockets by family: {dict(sockets)}")
@@ -148,6 +181,25 @@ class Isolation(DesktopTest):
             self.desktop.key("Escape")
 
         self.traced(FRONTLITE, "frontlite", drive)
+
+    def test_without_a_session_bus_neither_program_starts_one(self):
+        def drive_frontlite():
+            self.desktop.wait_active(LITE)
+            self.desktop.key("Escape")
+
+        def drive_frontdual():
+            walk = FrontdualWalk(self.desktop)
+            try:
+                walk.greet()
+                walk.cycle()
+                walk.end()
+            finally:
+                walk.close()
+
+        for program, name, drive in ((FRONTLITE, "frontlite-without-bus", drive_frontlite),
+                                     (FRONTDUAL, "frontdual-without-bus", drive_frontdual)):
+            with self.subTest(name):
+                self.traced(program, name, drive, without_bus=True)
 
 
 if __name__ == "__main__":

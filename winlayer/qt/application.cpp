@@ -2,7 +2,12 @@
 // of modal openings, and the message boxes. Qt does most of the work itself; what is ours is that
 // pixel sizes are taken literally, the frame is settled with the window manager before the first
 // map (so the outer size and place are exact), and nothing turns grey when a window is blocked.
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -19,6 +24,7 @@
 #include "core/fatal.h"
 #include "programIcons.h"
 #include "winlayer/application.h"
+#include "winlayer/qt/failed_request.h"
 #include "winlayer/qt/text.h"
 #include "winlayer/qt/window.h"
 #include "winlayer/qt/x11_window_manager.h"
@@ -46,6 +52,20 @@ struct UnscaledPixels {
     }
 };
 
+// Runs before the toolkit exists. With no session bus announced (a plain X session, a cron job),
+// libdbus, asked for one by the accessibility bridge, would start a bus itself through dbus-launch
+// when dbus-x11 is installed: it writes ~/.dbus/session-bus/ and leaves a dbus-daemon running
+// after the program has ended. libdbus 1.14 knows no "disabled:" transport and refuses that
+// address at once, without a socket or a helper. The bridge still finds a screen reader's bus
+// through the X root window's AT_SPI_BUS property; an announced bus is left as it is.
+struct NoAutolaunchedBus {
+    NoAutolaunchedBus() {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        }
+    }
+};
+
 void placeCentred(Window& window) {
     const WindowTemplate& from = window.windowTemplate();
     const QSize outer(from.outerWidth, from.outerHeight);
@@ -68,7 +88,30 @@ void placeCentred(Window& window) {
 
 Window& qtWindow(winlayer::Window& window) { return static_cast<Window&>(window); }
 
-[[noreturn]] void showFatalReport(std::string_view message) {
+// Running out of memory while an event is handled, e.g. a 100 MB paste under a 1000 MB address
+// space limit: the toolkit throws std::bad_alloc from deep inside the handling (a text conversion
+// while reading a box), and the core reports its own failed buffers through core::fatal. Either
+// way the report comes only once the handling has been unwound up to the event's delivery, so
+// that what it held (the pasted text, its UTF-8 copy) is freed before the report's message box
+// needs memory of its own.
+
+// Events being delivered now, nested ones counted.
+int eventsInDelivery = 0;
+bool reportShown = false;
+
+// Carries a failure reported inside an event's handling up to its delivery.
+struct Unwinding {
+    std::string message;
+};
+
+[[noreturn]] void showReport(std::string_view message) {
+    if (reportShown) {
+        // The report itself failed, e.g. its box found no memory either.
+        std::fprintf(stderr, "运行时出错!\n错误信息：%.*s\n", static_cast<int>(message.size()),
+                     message.data());
+        std::exit(-1);
+    }
+    reportShown = true;
     QMessageBox report(QMessageBox::Critical, QStringLiteral("错误"),
                        QStringLiteral("运行时出错!\n\n错误信息：") + toQString(message),
                        QMessageBox::Ok);
@@ -76,10 +119,54 @@ Window& qtWindow(winlayer::Window& window) { return static_cast<Window&>(window)
     std::exit(-1);
 }
 
+// The best size known: the failed request's own, which every request through malloc records.
+std::string allocationFailure() { return core::allocationFailureMessage(lastFailedRequest()); }
+
+[[noreturn]] void showFatalReport(std::string_view message) {
+    if (eventsInDelivery > 0 && !reportShown) throw Unwinding{std::string(message)};
+    showReport(message);
+}
+
+// A failure that escaped every event's delivery, e.g. thrown by the event loop itself between
+// two events, or through a frame that lets no exception pass.
+[[noreturn]] void reportUncaught() {
+    try {
+        if (std::exception_ptr thrown = std::current_exception()) std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        showReport(allocationFailure());
+    } catch (const Unwinding& unwinding) {
+        showReport(unwinding.message);
+    } catch (...) {
+    }
+    std::abort();
+}
+
+class ReportingApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        std::optional<std::string> failure;
+        ++eventsInDelivery;
+        try {
+            const bool handled = QApplication::notify(receiver, event);
+            --eventsInDelivery;
+            return handled;
+        } catch (const std::bad_alloc&) {
+            failure = allocationFailure();
+        } catch (Unwinding& unwinding) {
+            failure = std::move(unwinding.message);
+        }
+        --eventsInDelivery;
+        showReport(*failure);
+    }
+};
+
 class Toolkit final : public winlayer::Toolkit {
 public:
     explicit Toolkit(char* programName) : argv_{programName, nullptr}, toolkit_(argc_, argv_) {
         core::installFatalReport(&showFatalReport);
+        std::set_terminate(&reportUncaught);
         // The end rule counts hidden windows too, so the toolkit's own rule is off.
         QApplication::setQuitOnLastWindowClosed(false);
         QFont font = QApplication::font();
@@ -139,7 +226,8 @@ private:
     int argc_ = 1;
     char* argv_[2];
     UnscaledPixels unscaled_;
-    QApplication toolkit_;
+    NoAutolaunchedBus noAutolaunchedBus_;
+    ReportingApplication toolkit_;
     std::unique_ptr<QWidget> hiddenOwner_;
 };
 

@@ -19,6 +19,8 @@
 #include <QStyleOptionFrame>
 #include <QTextLayout>
 
+#include "winlayer/qt/window.h"
+
 namespace winlayer::qt {
 namespace {
 
@@ -717,6 +719,7 @@ void EditBox::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     menu.addAction(QStringLiteral("全选(&A)"), this, [this] { selectAll(); })
         ->setEnabled(!text_.isEmpty());
+    const Window::NestedLoop loop(*this);
     menu.exec(event->globalPos());
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -22,6 +23,15 @@ namespace {
 constexpr Qt::WindowFlags frameFlags = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                        Qt::WindowCloseButtonHint;
+
+// Whether `widget` is `ancestor` or lies below it, popups included: a context menu is a window
+// of its own whose parent is the edit box that opened it.
+bool descendsFrom(const QWidget* widget, const QWidget* ancestor) {
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == ancestor) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -116,7 +126,31 @@ void Window::closeEvent(QCloseEvent* event) {
     }
     // The windows this one blocked take the activation back while it still exists.
     releaseBlocked();
-    event->accept();
+    if (nestedLoops_ == 0) {
+        event->accept();
+        return;
+    }
+    // Closed for the user now; destroyed when the last loop has returned (~NestedLoop).
+    closeAccepted_ = true;
+    hide();
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!descendsFrom(popup, this)) break;
+        popup->close();
+    }
+    event->ignore();
+}
+
+Window::NestedLoop::NestedLoop(QWidget& control)
+    : window_(dynamic_cast<Window*>(control.window())) {
+    if (window_) ++window_->nestedLoops_;
+}
+
+Window::NestedLoop::~NestedLoop() {
+    if (!window_) return;
+    // Posted from inside the control's event, so the loop that delivered that event destroys
+    // the window once the event has returned; for a modal window that is its own loop, which
+    // then ends as after any other close.
+    if (--window_->nestedLoops_ == 0 && window_->closeAccepted_) window_->deleteLater();
 }
 
 void Window::keyPressEvent(QKeyEvent* event) {

@@ -7,6 +7,10 @@
 // A window that takes no input is disabled as the toolkit disables a widget, so its controls take
 // no clicks or keys and screen readers hear that it is not available; its palette keeps the
 // enabled colours, so nothing turns grey, and the control that had the focus gets it back.
+//
+// A window is never destroyed while a nested loop of one of its controls runs (an edit box's
+// context menu): a close accepted meanwhile hides the window and closes the loop's popup at once,
+// and the window is destroyed only when the last such loop has returned.
 #pragma once
 
 #include <QPixmap>
@@ -38,6 +42,20 @@ public:
     bool takesInput() const override { return isEnabled(); }
     void setTakesInput(bool takes) override;
 
+    // Held by a control for as long as a nested loop of its own runs, e.g. around QMenu::exec.
+    // A context menu built on the stack with the box as its parent would otherwise be freed twice:
+    // once with the window destroyed inside the menu's loop, once when exec() returns.
+    class NestedLoop {
+    public:
+        explicit NestedLoop(QWidget& control);
+        ~NestedLoop();
+        NestedLoop(const NestedLoop&) = delete;
+        NestedLoop& operator=(const NestedLoop&) = delete;
+
+    private:
+        QPointer<Window> window_;  // null when the control lies in no window of ours
+    };
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +67,8 @@ private:
     QPixmap picture_;
     QPointer<QWidget> focusBeforeBlocked_;
     bool keepsLookWhenBlocked_ = false;
+    int nestedLoops_ = 0;         // of the controls, running now
+    bool closeAccepted_ = false;  // while one ran; destroyed once the last has returned
 };
 
 }  // namespace winlayer::qt

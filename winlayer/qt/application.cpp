@@ -25,6 +25,7 @@
 #include "programIcons.h"
 #include "winlayer/application.h"
 #include "winlayer/qt/failed_request.h"
+#include "winlayer/qt/controls.h"
 #include "winlayer/qt/text.h"
 #include "winlayer/qt/window.h"
 #include "winlayer/qt/x11_window_manager.h"
@@ -175,6 +176,7 @@ public:
         QIcon icon;
         for (std::span<const unsigned char> png : programIcons) icon.addPixmap(toQPixmap(png));
         QApplication::setWindowIcon(icon);
+        announceControlsToScreenReaders();
     }
 
     winlayer::Window* createHidden(Application& application, const WindowTemplate& from,

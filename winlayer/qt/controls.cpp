@@ -36,9 +36,14 @@ public:
         // A CR LF pair is one line break; on its own a CR would be drawn as a blank.
         if (wordWrap_) text_.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
-        static const bool announcedAsText = (QAccessible::installFactory(&accessibility), true);
-        (void)announcedAsText;
         setAccessibleName(spokenText(text_));
+    }
+
+    // Without this a screen reader would announce a label as an empty pane of the window.
+    static QAccessibleInterface* accessibility(const QString&, QObject* object) {
+        if (auto* label = dynamic_cast<TextLabel*>(object))
+            return new QAccessibleWidget(label, QAccessible::StaticText);
+        return nullptr;
     }
 
 protected:
@@ -53,13 +58,6 @@ protected:
     }
 
 private:
-    // Without this a screen reader would announce a label as an empty pane of the window.
-    static QAccessibleInterface* accessibility(const QString&, QObject* object) {
-        if (auto* label = dynamic_cast<TextLabel*>(object))
-            return new QAccessibleWidget(label, QAccessible::StaticText);
-        return nullptr;
-    }
-
     QString text_;
     QColor colour_;
     bool opaque_;
@@ -75,6 +73,11 @@ QWidget* createButton(const ControlEntry& entry, QWidget* parent) {
 }
 
 }  // namespace
+
+void announceControlsToScreenReaders() {
+    QAccessible::installFactory(&TextLabel::accessibility);
+    EditBox::announceToScreenReaders();
+}
 
 QWidget* createControl(const ControlEntry& entry, QWidget* window) {
     QWidget* control = nullptr;

@@ -1,5 +1,6 @@
 // The four control kinds as widgets: how each one is built from its control entry and how the
-// two label kinds draw themselves. Push buttons and edit boxes are the toolkit's own.
+// two label kinds draw themselves. Push buttons are the toolkit's own; the edit box is ours
+// (edit_box.h says why).
 #pragma once
 
 #include <QWidget>
@@ -7,6 +8,9 @@
 #include "winlayer/window_template.h"
 
 namespace winlayer::qt {
+
+// Lets screen readers see labels and edit boxes as what they are; once, as the toolkit starts.
+void announceControlsToScreenReaders();
 
 // A new control of the entry's kind, placed and sized in `window`'s client area.
 QWidget* createControl(const ControlEntry& entry, QWidget* window);

@@ -182,9 +182,9 @@ struct EditBox::Advances {
     }
 };
 
+void EditBox::announceToScreenReaders() { QAccessible::installFactory(accessibleEditBox); }
+
 EditBox::EditBox(QWidget* parent) : QWidget(parent) {
-    static const bool accessible = (QAccessible::installFactory(accessibleEditBox), true);
-    Q_UNUSED(accessible);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::IBeamCursor);

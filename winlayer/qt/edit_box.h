@@ -27,6 +27,9 @@ class EditBox final : public QWidget {
 public:
     explicit EditBox(QWidget* parent);
 
+    // Lets screen readers see every edit box as an editable text; once, as the toolkit starts.
+    static void announceToScreenReaders();
+
     const QString& text() const { return text_; }
     // Replaces the whole text; the caret goes to the start and nothing is selected.
     void setText(const QString& text);

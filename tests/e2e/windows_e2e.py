@@ -21,6 +21,8 @@ WINE_PREFIX = os.path.abspath(os.environ.get("WINE_PREFIX", "build-windows/winep
 WINDOW_PLACES = os.environ.get("WINDOW_PLACES", "build-windows/tests/window_places.exe")
 FRONTLITE = os.environ.get("FRONTLITE", "build-windows/frontlite/frontlite.exe")
 FRONTDUAL = os.environ.get("FRONTDUAL", "build-windows/frontdual/frontdual.exe")
+OUT_OF_MEMORY_FRONTLITE = os.environ.get(
+    "OUT_OF_MEMORY_FRONTLITE", "build-windows/tests/out_of_memory_frontlite.exe")
 
 SCREEN = (1920, 1080)
 
@@ -65,12 +67,17 @@ class WineDesktop(Desktop):
 
     def places(self, title):
         """Win32's own view of the window titled `title`: {"outer": (left, top, width, height),
-        "client": (left, top, width, height)} in screen pixels."""
+        "client": (left, top, width, height)} in screen pixels, "focus": (1,) when the focus is
+        in it, and "text": a message box's message."""
         # Straight through wine: the programs under test have made the prefix and started its
         # server already, which wine-run would check again at a second's cost.
         output = subprocess.run(["wine", WINDOW_PLACES, title], env=self.env,
                                 capture_output=True, text=True, check=True).stdout
-        return {kind: tuple(map(int, rest)) for kind, *rest in map(str.split, output.splitlines())}
+        # The text comes last and may hold line breaks; the C runtime writes each as CR LF.
+        numbers, _, text = output.replace("\r\n", "\n").partition("\ntext ")
+        places = {kind: tuple(map(int, rest)) for kind, *rest in map(str.split, numbers.splitlines())}
+        places["text"] = text.removesuffix("\n")
+        return places
 
     def wait_focused(self, title, timeout=20):
         """Waits until the window titled `title` is active and Wine has put the focus in it."""
@@ -226,6 +233,25 @@ class Frontlite(WineProgramTest):
     def test_close_request_ends_the_program_with_zero(self):
         self.desktop.request_close(self.first_window)
         self.ended_with(0)
+
+
+class OutOfMemory(WineProgramTest):
+    """frontlite whose nothrow array requests above 1 MiB fail (out_of_memory_frontlite.cpp)."""
+    PROGRAM = OUT_OF_MEMORY_FRONTLITE
+    FIRST_WINDOW = LITE
+
+    def test_the_report_names_the_byte_count_and_the_process_ends_with_minus_one(self):
+        row = LITE_ROWS[0]
+        source = "https://example.com/" + "a" * (2 << 20)
+        paste(self.desktop, self.first_window, row.source, source.encode())
+        self.desktop.click_in(self.first_window, *centre(row.button))
+        self.desktop.wait_focused("错误", timeout=60)
+        # Reading the box's text asks for its length in bytes and one more for the zero.
+        self.assertEqual(self.desktop.places("错误")["text"],
+                         f"运行时出错!\n\n错误信息：分配 {len(source) + 1} 字节内存失败!")
+        self.desktop.key("Return")
+        # -1 arrives through wine as 255.
+        self.ended_with(255)
 
 
 class Frontdual(WineProgramTest):

@@ -289,10 +289,13 @@ class Frontdual(WineProgramTest):
             with self.subTest(title=title):
                 window = self.choose(mode, button, title)
                 self.assertEqual(self.desktop.geometry(window), centred(*size))
+                # Windows gives a window owned by another no taskbar button; Wine tells the
+                # window manager so by this state (and makes it transient for the hidden owner).
                 self.assertIn("_NET_WM_STATE_SKIP_TASKBAR",
                               self.desktop.prop(window, "_NET_WM_STATE"))
                 self.assertNotIn("SKIP_TASKBAR", self.desktop.prop(mode, "_NET_WM_STATE"))
-                # The mode window refuses a close request while it is blocked.
+                # The mode window refuses a close request while it is blocked. Wine asks the
+                # program, as Windows does, only for a window not disabled by EnableWindow.
                 self.desktop.request_close(mode)
                 time.sleep(1)
                 self.assertEqual(self.desktop.visible_windows(MODE), [str(mode)])

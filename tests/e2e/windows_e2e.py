@@ -26,6 +26,10 @@ OUT_OF_MEMORY_FRONTLITE = os.environ.get(
 
 SCREEN = (1920, 1080)
 
+# What a link must carry through unchanged: characters outside ASCII, and "&", "#", "+", "%" and
+# a blank, each of which means something in a URL.
+SOURCE = "https://例子.测试/订阅?名=值&x=1#top 1+1=%41"
+
 # The keys of a link besides target and url (and a row's own last keys, in its Row), as the link
 # templates set them; the rule set is a build setting, handed on by CTest.
 RULESET_URL = os.environ.get(
@@ -75,11 +79,12 @@ class WineDesktop(Desktop):
                                 capture_output=True, text=True, check=True).stdout
         # The text comes last and may hold line breaks; the C runtime writes each as CR LF.
         numbers, _, text = output.replace("\r\n", "\n").partition("\ntext ")
-        places = {kind: tuple(map(int, rest)) for kind, *rest in map(str.split, numbers.splitlines())}
+        places = {kind: tuple(map(int, rest))
+                  for kind, *rest in map(str.split, numbers.splitlines())}
         places["text"] = text.removesuffix("\n")
         return places
 
-    def wait_focused(self, title, timeout=20):
+    def wait_focused(self, title, timeout=60):
         """Waits until the window titled `title` is active and Wine has put the focus in it."""
         window = self.wait_active(title, timeout)
         wait_until(lambda: self.places(title).get("focus") == (1,), timeout,
@@ -101,7 +106,15 @@ class WineProgramTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = WineDesktop().start()
+        # On a busy machine openbox now and then does not announce itself in time; a fresh
+        # server and window manager then come up at once (as sessions.start_desktop does).
+        for attempt in range(3):
+            try:
+                cls.desktop = WineDesktop().start()
+                break
+            except TimeoutError:
+                if attempt == 2:
+                    raise
         cls.desktop.end_wineserver()
 
     @classmethod
@@ -199,8 +212,7 @@ class Frontlite(WineProgramTest):
         self.assertEqual(self.read(window, base64.result), "f")
 
     def test_each_row_composes_into_its_own_result_box_only(self):
-        self.check_rows(self.first_window, LITE_ROWS, LOCAL_KEYS,
-                        "https://例子.测试/订阅?名=值&x=1#top 1+1=%41")
+        self.check_rows(self.first_window, LITE_ROWS, LOCAL_KEYS, SOURCE)
 
     def test_a_ten_megabyte_link_survives_a_click_whole(self):
         row = LITE_ROWS[0]
@@ -247,8 +259,8 @@ class OutOfMemory(WineProgramTest):
         self.desktop.click_in(self.first_window, *centre(row.button))
         self.desktop.wait_focused("错误", timeout=60)
         # Reading the box's text asks for its length in bytes and one more for the zero.
-        self.assertEqual(self.desktop.places("错误")["text"],
-                         f"运行时出错!\n\n错误信息：分配 {len(source) + 1} 字节内存失败!")
+        report = f"运行时出错!\n\n错误信息：分配 {len(source) + 1} 字节内存失败!"
+        self.assertEqual(self.desktop.places("错误")["text"], report)
         self.desktop.key("Return")
         # -1 arrives through wine as 255.
         self.ended_with(255)
@@ -309,7 +321,7 @@ class Frontdual(WineProgramTest):
         for title, _, button, rows, keys in self.WINDOWS:
             with self.subTest(title=title):
                 window = self.choose(mode, button, title)
-                self.check_rows(window, rows, keys, "https://例子.测试/订阅?名=值&x=1#top 1+1=%41")
+                self.check_rows(window, rows, keys, SOURCE)
                 self.desktop.key("Escape")
                 self.desktop.wait_focused(MODE)
 

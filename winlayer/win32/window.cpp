@@ -70,12 +70,6 @@ RECT scaled(const Rect& place, int scale) {
             (place.top + place.height) * scale};
 }
 
-bool isEditBox(HWND control) {
-    wchar_t name[8] = {};
-    GetClassNameW(control, name, 8);
-    return lstrcmpiW(name, WC_EDITW) == 0;
-}
-
 }  // namespace
 
 void Window::registerClass(HINSTANCE instance) {
@@ -189,6 +183,12 @@ void Window::createControls() {
     if (!focusCycle_.empty()) focusOnReturn_ = focusCycle_.front();
 }
 
+const Window::Control* Window::find(HWND handle) const {
+    const auto found = std::find_if(controls_.begin(), controls_.end(),
+                                    [&](const Control& c) { return c.handle == handle; });
+    return found == controls_.end() ? nullptr : &*found;
+}
+
 HWND Window::control(std::string_view name) const {
     const auto found = std::find_if(controls_.begin(), controls_.end(),
                                     [&](const Control& c) { return c.entry->name == name; });
@@ -241,17 +241,19 @@ void Window::moveFocus(bool backward) {
     const auto count = static_cast<std::ptrdiff_t>(focusCycle_.size());
     const auto at = std::find(focusCycle_.begin(), focusCycle_.end(), GetFocus());
     std::ptrdiff_t next = backward ? count - 1 : 0;
-    if (at != focusCycle_.end()) next = (at - focusCycle_.begin() + (backward ? count - 1 : 1)) % count;
+    if (at != focusCycle_.end())
+        next = (at - focusCycle_.begin() + (backward ? count - 1 : 1)) % count;
     const HWND target = focusCycle_[static_cast<std::size_t>(next)];
     SetFocus(target);
     // As in a dialog, an edit box reached by Tab has its whole content selected, ready to be
     // typed over or copied.
-    if (isEditBox(target)) SendMessageW(target, EM_SETSEL, 0, -1);
+    if (find(target)->entry->kind == ControlKind::EditBox) SendMessageW(target, EM_SETSEL, 0, -1);
 }
 
 LRESULT CALLBACK Window::procedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* window = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* creation = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* window = static_cast<Window*>(creation->lpCreateParams);
         SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
         window->window_.reset(handle);
     }
@@ -299,7 +301,8 @@ void Window::onPaint() {
         Selection onTile(tile.get(), picture_.get());
         for (int y = 0; y < client.bottom; y += pictureSize_.cy) {
             for (int x = 0; x < client.right; x += pictureSize_.cx)
-                BitBlt(canvas.get(), x, y, pictureSize_.cx, pictureSize_.cy, tile.get(), 0, 0, SRCCOPY);
+                BitBlt(canvas.get(), x, y, pictureSize_.cx, pictureSize_.cy, tile.get(), 0, 0,
+                       SRCCOPY);
         }
     }
     Selection font(canvas.get(), look_.font);
@@ -321,15 +324,15 @@ void Window::drawLabel(HDC dc, const Control& label) const {
     SetTextColor(dc, toColorRef(entry.textColour.value_or(Rgb{})));
     // Without DT_NOPREFIX an "&" is not drawn but underlines the next character, "&&" draws one.
     // DT_WORDBREAK also breaks at each CR LF; DT_SINGLELINE draws them as nothing.
-    const UINT format = DT_LEFT | (entry.wordWrap ? DT_TOP | DT_WORDBREAK : DT_VCENTER | DT_SINGLELINE);
+    const UINT format =
+        DT_LEFT | (entry.wordWrap ? DT_TOP | DT_WORDBREAK : DT_VCENTER | DT_SINGLELINE);
     DrawTextW(dc, label.text.c_str(), static_cast<int>(label.text.size()), &place, format);
     RestoreDC(dc, saved);
 }
 
 void Window::onClicked(HWND button) {
-    const auto found = std::find_if(controls_.begin(), controls_.end(),
-                                    [&](const Control& c) { return c.handle == button; });
-    if (found != controls_.end() && found->click) found->click->handler(*this);
+    const Control* clicked = find(button);
+    if (clicked && clicked->click) clicked->click->handler(*this);
 }
 
 void Window::onActivate(bool active) {

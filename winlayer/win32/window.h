@@ -71,6 +71,7 @@ private:
 
     void createControls();
     HWND control(std::string_view name) const;
+    const Control* find(HWND handle) const;
     void onPaint();
     void drawLabel(HDC dc, const Control& label) const;
     void onClicked(HWND button);

@@ -238,6 +238,31 @@ class Frontlite(WineProgramTest):
         red = [shot.pixel(left + x, top + y) for x in range(8, 120) for y in range(328, 344)]
         self.assertTrue(any(r > 200 and g < 80 and b < 80 for r, g, b in red))
 
+    def test_a_screen_of_192_dots_per_inch_doubles_every_pixel(self):
+        self.program.kill()
+        self.program.wait()
+        # Wine's system density is the prefix's LogPixels, read when its server starts.
+        density = ["HKCU\\Control Panel\\Desktop", "/v", "LogPixels"]
+        self.desktop.end_wineserver()
+        self.desktop.run("wine", "reg", "add", *density, "/t", "REG_DWORD", "/d", "192", "/f")
+        try:
+            self.desktop.run("wineserver", "-w")
+            self.program = self.desktop.launch_windows(self.PROGRAM)
+            window = self.desktop.wait_focused(LITE)
+            self.assertEqual(self.desktop.geometry(window), centred(650, 1060))
+            left, top, _, _ = self.desktop.places(LITE)["client"]
+            shot = self.desktop.screenshot_when(
+                "windows-frontlite-192dpi", lambda shot: min(shot.pixel(left + 2, top + 2)) > 230)
+            # A dot of the first tile and the same dot one tile (139 pixels, now 278) further.
+            for x, y in [(36, 65), (36 + 139, 65)]:
+                self.assertLess(max(shot.pixel(left + 2 * x, top + 2 * y)), 60, (x, y))
+            self.desktop.key("Escape")
+            self.ended_with(0)
+        finally:
+            self.desktop.end_wineserver()
+            self.desktop.run("wine", "reg", "delete", *density, "/f")
+            self.desktop.run("wineserver", "-w")
+
     def test_esc_ends_the_program_with_zero(self):
         self.desktop.key("Escape")
         self.ended_with(0)

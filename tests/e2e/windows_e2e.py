@@ -181,6 +181,13 @@ class Frontlite(WineProgramTest):
         self.assertNotIn("MAXIMIZE", actions)
         self.assertNotIn("RESIZE", actions)
 
+    def test_shows_the_program_icon_in_its_title_bar_and_task_switcher(self):
+        # Wine hands the window manager the window class's two icons, drawn for 16 and 32 pixels
+        # from the .exe's icon; Windows picks them the same way for the title bar and Alt+Tab.
+        sizes = self.desktop.icon_sizes(self.first_window)
+        for size in [16, 32]:
+            self.assertIn((size, size), sizes)
+
     def test_focus_starts_in_the_clash_source_and_enter_composes_nothing(self):
         # Typed, not pasted: xdotool types only what the keyboard map holds, under Wine ASCII.
         self.desktop.type("typed-first")

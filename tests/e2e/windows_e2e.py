@@ -218,6 +218,12 @@ class Frontlite(WineProgramTest):
         self.assertEqual(self.read(window, base64.source), "c")
         self.assertEqual(self.read(window, base64.result), "f")
 
+    def test_arrow_keys_leave_the_focus_on_its_button(self):
+        # A dialog would move the focus between buttons with the arrows; these windows do not.
+        clash = LITE_ROWS[0]
+        self.desktop.key("Tab", "Down", "Right", "Up", "Left", "space")
+        self.assertEqual(self.read(self.first_window, clash.result), clash.prefix + clash.suffix)
+
     def test_each_row_composes_into_its_own_result_box_only(self):
         self.check_rows(self.first_window, LITE_ROWS, LOCAL_KEYS, SOURCE)
 

@@ -75,8 +75,8 @@ build_tree() {
   cmake --build "$tree"
 }
 
-# The Windows tree, cross-built with MinGW-w64 (cmake/mingw-w64-x86_64.cmake): the core and the
-# tests that open no window, run under Wine by `ctest --test-dir build-windows`. The first
+# The Windows tree, cross-built with MinGW-w64 (cmake/mingw-w64-x86_64.cmake): both programs as
+# .exe files and their tests, run under Wine by `ctest --test-dir build-windows`. The first
 # configure fetches libpng's Debian source into build-windows/_deps/ (scripts/lib/libpng-source).
 build_windows() {
   cmake -S "$root" -B "$build_win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,0 +1,45 @@
+// Tells an end-to-end test where Windows has put a window of another program, as Win32 itself
+// sees it: `window_places TITLE` prints "outer LEFT TOP WIDTH HEIGHT" and "client LEFT TOP WIDTH
+// HEIGHT" in screen pixels for the visible top-level window of that title, and "focus 1" when the
+// keyboard focus of the window's thread is in it (else "focus 0"), then "text " and, for a
+// message box, its message in UTF-8; or nothing and exit code 1.
+// The X window that Wine shows is the outer rectangle; where the client area begins inside it is
+// the frame's business, which differs between Wine's and Windows' themes, so the tests ask. And
+// the window manager makes a window active a moment before Wine has given the focus to a control
+// in it: keys typed in between are lost, so the tests wait for the focus too.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+
+int main() {
+    int count = 0;
+    // The title as UTF-16 from the command line itself: main's argv holds it in the ANSI code
+    // page, which has no "订阅".
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    HWND window = count == 2 ? FindWindowW(nullptr, arguments[1]) : nullptr;
+    LocalFree(arguments);
+    if (!window || !IsWindowVisible(window)) return 1;
+    RECT outer;
+    RECT client;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
+    const bool focused =
+        thread.hwndFocus && (thread.hwndFocus == window || IsChild(window, thread.hwndFocus));
+    std::printf("outer %ld %ld %ld %ld\nclient %ld %ld %ld %ld\nfocus %d\n", outer.left,
+                outer.top, outer.right - outer.left, outer.bottom - outer.top, origin.x, origin.y,
+                client.right, client.bottom, focused ? 1 : 0);
+    // A message box's text is its static control 0xFFFF, in Windows as in Wine.
+    wchar_t message[512] = {};
+    GetDlgItemTextW(window, 0xFFFF, message, 512);
+    char utf8[2048] = {};
+    WideCharToMultiByte(CP_UTF8, 0, message, -1, utf8, sizeof(utf8), nullptr, nullptr);
+    std::printf("text %s\n", utf8);
+    return 0;
+}

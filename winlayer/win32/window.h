@@ -1,0 +1,93 @@
+// A live window on Win32: one top-level window of the class "FrontendWindow", with a fixed single
+// frame (caption, system menu and minimise; maximise shown disabled), exactly its template's outer
+// size, centred on the primary screen. Push buttons and edit boxes are the system's own BUTTON and
+// EDIT controls. Labels of both kinds are no windows at all: the window draws them over its
+// background and picture, last stored first, so the first stored lies on top and a transparent
+// label shows the picture between its letters. Drawn by the window they lie beneath every native
+// control; no template places a label over a box or a button, so nothing is hidden by that.
+//
+// The keys that act on the whole window (Tab and Shift+Tab along the focus cycle, Esc, Enter) are
+// taken by handleWindowKey before the focused control sees them, as IsDialogMessage would, but in
+// the order of the focus cycle rather than the order of the controls on the screen.
+//
+// The C++ object lives exactly as long as its window handle: it is deleted when the window
+// receives its last message, WM_NCDESTROY, so closing a window in any way also frees it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "winlayer/win32/handles.h"
+#include "winlayer/window.h"
+
+namespace winlayer::win32 {
+
+// What every window of the program shares: set once by the toolkit, when it starts.
+struct Look {
+    HFONT font = nullptr;
+    int scale = 1;  // device pixels per template pixel
+};
+
+class Window final : public winlayer::Window {
+public:
+    static void registerClass(HINSTANCE instance);
+    // Our window behind a handle, or null for any other window (a message box, a control).
+    static Window* fromHandle(HWND handle);
+
+    // The window and its controls, hidden, focus waiting on the first control of the cycle. An
+    // owned window is owned by `owner` and has no taskbar button. Null when Win32 refuses it.
+    static Window* createHidden(Application& application, const WindowTemplate& from, HWND owner,
+                                const Look& look);
+
+    HWND handle() const { return window_.get(); }
+
+    core::Text readContent(std::string_view box) const override;
+    void writeContent(std::string_view box, const char* text) override;
+
+    bool takesInput() const override;
+    void setTakesInput(bool takes) override;
+
+    // True when `message`, a key pressed in this window or one of its controls, was the window's
+    // own: it must then not reach the control.
+    bool handleWindowKey(const MSG& message);
+
+private:
+    struct Control {
+        const ControlEntry* entry;
+        RECT place;            // in device pixels
+        HWND handle;           // null for labels, which the window draws itself
+        std::wstring text;     // labels: what is drawn
+        const ClickBinding* click;
+    };
+
+    Window(Application& application, const WindowTemplate& from, HWND owner, const Look& look);
+    ~Window() override;
+
+    static LRESULT CALLBACK procedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void createControls();
+    HWND control(std::string_view name) const;
+    const Control* find(HWND handle) const;
+    void onPaint();
+    void drawLabel(HDC dc, const Control& label) const;
+    void onClicked(HWND button);
+    void onActivate(bool active);
+    void onClose();
+    void moveFocus(bool backward);
+    bool isOurs(HWND control) const;
+
+    const Look& look_;
+    COLORREF background_;
+    OwnedBitmap picture_;  // one tile, already blended with the background and scaled
+    SIZE pictureSize_{};
+    OwnedWindow window_;
+    std::vector<Control> controls_;  // in stored order
+    std::vector<HWND> focusCycle_;
+    HWND focusOnReturn_ = nullptr;  // the control that gets the focus when the window is active
+};
+
+}  // namespace winlayer::win32

@@ -2,10 +2,13 @@
 // of modal openings, and the message boxes. Qt does most of the work itself; what is ours is that
 // pixel sizes are taken literally, the frame is settled with the window manager before the first
 // map (so the outer size and place are exact), and nothing turns grey when a window is blocked.
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QIcon>
@@ -19,6 +22,8 @@
 #include "core/fatal.h"
 #include "programIcons.h"
 #include "winlayer/application.h"
+#include "winlayer/scale.h"
+#include "winlayer/qt/display.h"
 #include "winlayer/qt/text.h"
 #include "winlayer/qt/window.h"
 #include "winlayer/qt/x11_window_manager.h"
@@ -27,16 +32,18 @@ namespace winlayer {
 namespace qt {
 namespace {
 
-// A Chinese desktop's default GUI font, 9 points at 96 dots per inch, fixed in pixels so that
-// no DPI setting changes what fits in a control.
+// A Chinese desktop's default GUI font, 9 points at 96 dots per inch, fixed in pixels and
+// enlarged only with the whole window, so that no DPI setting changes what fits in a control.
 constexpr int defaultFontPixels = 12;
 
 // Wide enough for the caption, the icon and the buttons of a title bar.
 constexpr int informationBoxWidth = 220;
 
-// Runs before the toolkit exists: its scaling variables would otherwise enlarge every window.
+// Runs before the toolkit exists: its scaling variables would otherwise enlarge every window, and
+// QT_STYLE_OVERRIDE=windows would draw every button and box in another style.
 struct UnscaledPixels {
     UnscaledPixels() {
+        qunsetenv("QT_STYLE_OVERRIDE");
         for (const char* scaling :
              {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
               "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY"}) {
@@ -58,7 +65,7 @@ QPalette withoutGreying(QPalette palette) {
 
 void placeCentred(Window& window) {
     const WindowTemplate& from = window.windowTemplate();
-    const QSize outer(from.outerWidth, from.outerHeight);
+    const QSize outer(scaled(from.outerWidth), scaled(from.outerHeight));
     // The window manager decorates a fixed-size window differently from a resizable one, so the
     // window is fixed before its frame is asked for.
     window.setFixedSize(outer);
@@ -78,22 +85,48 @@ void placeCentred(Window& window) {
 
 Window& qtWindow(winlayer::Window& window) { return static_cast<Window&>(window); }
 
+// Every text the user sees is Chinese: the toolkit's button would read "OK", and some styles put
+// a tick before it.
+void withChineseOk(QMessageBox& box) {
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
+    ok->setText(QStringLiteral("确定"));
+    ok->setIcon(QIcon());
+}
+
 [[noreturn]] void showFatalReport(std::string_view message) {
     QMessageBox report(QMessageBox::Critical, QStringLiteral("错误"),
                        QStringLiteral("运行时出错!\n\n错误信息：") + toQString(message),
                        QMessageBox::Ok);
+    withChineseOk(report);
     report.exec();
     std::exit(-1);
 }
 
+// Runs before the toolkit exists, which would abort the program on a display that does not answer.
+struct ReachableDisplay {
+    explicit ReachableDisplay(const char* programName) {
+        const std::string unreachable = unreachableDisplay();
+        if (unreachable.empty()) return;
+        const QByteArray name =
+            QFileInfo(QString::fromLocal8Bit(programName)).fileName().toLocal8Bit();
+        std::fprintf(stderr, "%s: no graphical display found: %s\n", name.constData(),
+                     unreachable.c_str());
+        std::exit(1);
+    }
+};
+
 class Toolkit final : public winlayer::Toolkit {
 public:
-    explicit Toolkit(char* programName) : argv_{programName, nullptr}, toolkit_(argc_, argv_) {
+    explicit Toolkit(char* programName)
+        : argv_{programName, nullptr}, display_(programName), toolkit_(argc_, argv_) {
         core::installFatalReport(&showFatalReport);
         // The end rule counts hidden windows too, so the toolkit's own rule is off.
         QApplication::setQuitOnLastWindowClosed(false);
+        // The style a bare X session gets; a desktop's platform theme would pick another.
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        desktopScale = scaleFactor(desktopDpi());
         QFont font = QApplication::font();
-        font.setPixelSize(defaultFontPixels);
+        font.setPixelSize(scaled(defaultFontPixels));
         QApplication::setFont(font);
         QApplication::setPalette(withoutGreying(QApplication::palette()));
         QIcon icon;
@@ -128,10 +161,10 @@ public:
     void showInformation(std::string_view message) override {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), toQString(message),
                         QMessageBox::Ok);
-        box.button(QMessageBox::Ok)->setIcon(QIcon());
+        withChineseOk(box);
         // The toolkit sizes the box to its text alone; a title bar that narrow would cut the caption.
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-            grid->addItem(new QSpacerItem(informationBoxWidth, 0), grid->rowCount(), 0, 1,
+            grid->addItem(new QSpacerItem(scaled(informationBoxWidth), 0), grid->rowCount(), 0, 1,
                           grid->columnCount());
         }
         box.exec();
@@ -150,6 +183,7 @@ private:
     int argc_ = 1;
     char* argv_[2];
     UnscaledPixels unscaled_;
+    ReachableDisplay display_;
     QApplication toolkit_;
     std::unique_ptr<QWidget> hiddenOwner_;
 };

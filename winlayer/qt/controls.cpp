@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -66,8 +67,27 @@ private:
     bool wordWrap_;
 };
 
+// A push button that leaves the arrow keys alone. The toolkit's own button moves the focus to a
+// neighbouring control on an arrow key, outside the window's focus cycle, and the edit box it
+// lands on selects its whole text as if tabbed into; here only Tab and Shift+Tab move the focus.
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: event->ignore(); return;
+        default: QPushButton::keyPressEvent(event);
+        }
+    }
+};
+
 QWidget* createButton(const ControlEntry& entry, QWidget* parent) {
-    auto* button = new QPushButton(toQString(entry.text.value_or(defaultText(entry.kind))), parent);
+    auto* button = new PushButton(toQString(entry.text.value_or(defaultText(entry.kind))), parent);
     // Enter must never click a button: no button is a default button.
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -86,7 +106,7 @@ QWidget* createControl(const ControlEntry& entry, QWidget* window) {
     }
     if (!entry.accessibleName.empty()) control->setAccessibleName(toQString(entry.accessibleName));
     control->setObjectName(toQString(entry.name));
-    control->setGeometry(entry.place.left, entry.place.top, entry.place.width, entry.place.height);
+    control->setGeometry(toQRect(entry.place));
     control->setFocusPolicy(takesFocus(entry.kind) ? Qt::StrongFocus : Qt::NoFocus);
     control->setEnabled(entry.enabled);
     control->setVisible(entry.visible);

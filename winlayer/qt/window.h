@@ -6,7 +6,9 @@
 //
 // A window that takes no input is disabled as the toolkit disables a widget, so its controls take
 // no clicks or keys and screen readers hear that it is not available; its palette keeps the
-// enabled colours, so nothing turns grey, and the control that had the focus gets it back.
+// enabled colours, so nothing turns grey, and the control that had the focus gets it back. The
+// window manager sees it too: no move is offered, a minimising is undone, and an activation
+// passes to the window that blocks it.
 #pragma once
 
 #include <QPixmap>
@@ -39,11 +41,16 @@ public:
     void setTakesInput(bool takes) override;
 
 protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Hands the activation of this blocked window to the window that blocks it.
+    void activateBlocker();
+
     std::vector<std::pair<std::string_view, QWidget*>> controls_;  // in stored order
     QColor background_;
     QPixmap picture_;

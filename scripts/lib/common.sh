@@ -16,6 +16,10 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14  # the link fuzzer, and llvm-symbolizer for its traces
   libbenchmark-dev time
   strace libx11-6 libxtst6  # the isolation test's trace; keys and windows read in-process
+  # Every program an end-to-end test starts gets a private session bus; the Wayland test runs a
+  # headless weston and the programs' Wayland plugin; the screen-reader test an accessibility bus
+  # that it reads with pyatspi.
+  dbus-daemon weston qt6-wayland at-spi2-core python3-pyatspi
   # The Windows tree: the MinGW-w64 compilers, their zlib, GoogleTest's sources, and Wine for the
   # tests; libpng is built from its Debian source, which apt-get source unpacks with dpkg-dev.
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest

@@ -85,6 +85,17 @@ void placeCentred(Window& window) {
 
 Window& qtWindow(winlayer::Window& window) { return static_cast<Window&>(window); }
 
+// On Wayland the toolkit draws the title bar and frame itself, and knows how big they are only
+// once the window is shown: the client area then shrinks so that the whole stays the outer size,
+// e.g. 325 x 530 for frontlite rather than 331 x 563 under weston.
+void fitToolkitFrame(Window& window) {
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
+    const WindowTemplate& from = window.windowTemplate();
+    const QSize outer(scaled(from.outerWidth), scaled(from.outerHeight));
+    const QSize client = outer.shrunkBy(window.windowHandle()->frameMargins());
+    if (client != window.size()) window.setFixedSize(client);
+}
+
 // Every text the user sees is Chinese: the toolkit's button would read "OK", and some styles put
 // a tick before it.
 void withChineseOk(QMessageBox& box) {
@@ -115,6 +126,20 @@ struct ReachableDisplay {
     }
 };
 
+// A Wayland compositor knows no hidden owner, nor any window the program has not shown: there a
+// modal window is kept above the program's shown unowned window (frontdual's mode window) as its
+// transient child. On X11 the hidden owner does this, without a taskbar button.
+void keepAboveModeWindow(Window& modal) {
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* window = dynamic_cast<Window*>(top);
+        if (window && !window->isOwned() && window->isVisible()) {
+            modal.windowHandle()->setTransientParent(window->windowHandle());
+            return;
+        }
+    }
+}
+
 class Toolkit final : public winlayer::Toolkit {
 public:
     explicit Toolkit(char* programName)
@@ -139,6 +164,7 @@ public:
         auto* window = new Window(application, from, owned ? hiddenOwner() : nullptr);
         placeCentred(*window);
         if (owned) keepOffTaskbar(window);
+        if (owned) keepAboveModeWindow(*window);
         const std::vector<QWidget*> cycle = window->focusCycle();
         if (!cycle.empty()) cycle.front()->setFocus(Qt::OtherFocusReason);
         return window;
@@ -146,6 +172,7 @@ public:
 
     void show(winlayer::Window& window) override {
         qtWindow(window).show();
+        fitToolkitFrame(qtWindow(window));
         qtWindow(window).activateWindow();
     }
 

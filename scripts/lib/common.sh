@@ -9,7 +9,7 @@ build_win="$root/build-windows"
 packages=(
   g++ cmake ninja-build pkgconf
   qt6-base-dev qt6-qpa-plugins libpng-dev zlib1g-dev libxcb1-dev libgtest-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-wqy-zenhei  # the Chinese glyphs; the programs' half-width font
   xvfb openbox xdotool xclip x11-utils x11-xserver-utils wmctrl imagemagick python3
   desktop-file-utils appstream dpkg-dev file
   lintian man-db  # the package test's checks of the package and of the manual pages

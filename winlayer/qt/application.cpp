@@ -35,6 +35,11 @@ namespace {
 // A Chinese desktop's default GUI font, 9 points at 96 dots per inch, fixed in pixels and
 // enlarged only with the whole window, so that no DPI setting changes what fits in a control.
 constexpr int defaultFontPixels = 12;
+// The windows' texts are laid out for a font whose Latin letters and blanks are half as wide as
+// a Chinese character: eighteen blanks move "Clash转换" to the middle of its window, and a rule
+// of "- " pairs reaches across it. In this one a blank is 6 pixels at 12, "转" 12; the Micro
+// Hei Mono beside it has 7.19-pixel blanks, which push a heading 27 pixels right of the middle.
+const QString defaultFontFamily = QStringLiteral("WenQuanYi Zen Hei Mono");
 
 // Wide enough for the caption, the icon and the buttons of a title bar.
 constexpr int informationBoxWidth = 220;
@@ -150,7 +155,7 @@ public:
         // The style a bare X session gets; a desktop's platform theme would pick another.
         QApplication::setStyle(QStringLiteral("Fusion"));
         desktopScale = scaleFactor(desktopDpi());
-        QFont font = QApplication::font();
+        QFont font(defaultFontFamily);
         font.setPixelSize(scaled(defaultFontPixels));
         QApplication::setFont(font);
         QApplication::setPalette(withoutGreying(QApplication::palette()));

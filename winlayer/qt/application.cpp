@@ -166,10 +166,13 @@ public:
 
     winlayer::Window* createHidden(Application& application, const WindowTemplate& from,
                                    bool owned) override {
-        auto* window = new Window(application, from, owned ? hiddenOwner() : nullptr);
+        auto* window = new Window(application, from, owned);
         placeCentred(*window);
-        if (owned) keepOffTaskbar(window);
-        if (owned) keepAboveModeWindow(*window);
+        if (owned) {
+            window->windowHandle()->setTransientParent(hiddenOwner());
+            keepOffTaskbar(window);
+            keepAboveModeWindow(*window);
+        }
         const std::vector<QWidget*> cycle = window->focusCycle();
         if (!cycle.empty()) cycle.front()->setFocus(Qt::OtherFocusReason);
         return window;
@@ -204,10 +207,13 @@ public:
 
 private:
     // An invisible window that owns every window opened modally, made at the first such opening.
-    QWidget* hiddenOwner() {
+    // A bare native window, not a widget: a screen reader would find a widget in the program's
+    // tree of windows, as a nameless window that is never shown.
+    QWindow* hiddenOwner() {
         if (!hiddenOwner_) {
-            hiddenOwner_ = std::make_unique<QWidget>(nullptr, Qt::Tool);
-            hiddenOwner_->winId();  // an owner is named to the window manager only once it exists
+            hiddenOwner_ = std::make_unique<QWindow>();
+            hiddenOwner_->setFlags(Qt::Tool);
+            hiddenOwner_->create();  // an owner is named to the window manager once it exists
         }
         return hiddenOwner_.get();
     }
@@ -217,7 +223,7 @@ private:
     UnscaledPixels unscaled_;
     ReachableDisplay display_;
     QApplication toolkit_;
-    std::unique_ptr<QWidget> hiddenOwner_;
+    std::unique_ptr<QWindow> hiddenOwner_;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "winlayer/qt/edit_box.h"
 #include "winlayer/qt/text.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -39,7 +41,7 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
         static const bool announcedAsText = (QAccessible::installFactory(&accessibility), true);
         (void)announcedAsText;
-        setAccessibleName(spokenText(text_));
+        if (!isRule()) setAccessibleName(spokenText(text_));
     }
 
 protected:
@@ -54,11 +56,19 @@ protected:
     }
 
 private:
-    // Without this a screen reader would announce a label as an empty pane of the window.
+    // Without this a screen reader would announce a label as an empty pane of the window,
+    // and a rule of "- - -" would be read as dozens of hyphens: it is a separator, without a name.
     static QAccessibleInterface* accessibility(const QString&, QObject* object) {
-        if (auto* label = dynamic_cast<TextLabel*>(object))
-            return new QAccessibleWidget(label, QAccessible::StaticText);
-        return nullptr;
+        auto* label = dynamic_cast<TextLabel*>(object);
+        if (!label) return nullptr;
+        return new QAccessibleWidget(label, label->isRule() ? QAccessible::Separator
+                                                            : QAccessible::StaticText);
+    }
+
+    bool isRule() const {
+        return !text_.trimmed().isEmpty() &&
+               std::all_of(text_.begin(), text_.end(),
+                           [](QChar c) { return c == u'-' || c == u' '; });
     }
 
     QString text_;

@@ -27,10 +27,10 @@ constexpr Qt::WindowFlags frameFlags = Qt::CustomizeWindowHint | Qt::WindowTitle
 
 }  // namespace
 
-Window::Window(Application& application, const WindowTemplate& from, QWidget* owner)
+Window::Window(Application& application, const WindowTemplate& from, bool owned)
     // The toolkit tells the window manager of an owner only for dialog windows.
-    : QWidget(owner, (owner ? Qt::Dialog : Qt::Window) | frameFlags),
-      winlayer::Window(application, from, owner != nullptr),
+    : QWidget(nullptr, (owned ? Qt::Dialog : Qt::Window) | frameFlags),
+      winlayer::Window(application, from, owned),
       background_(from.background ? toQColor(*from.background) : palette().color(QPalette::Button)),
       picture_(toScaledQPixmap(from.picture)) {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -24,8 +24,9 @@ namespace winlayer::qt {
 
 class Window final : public QWidget, public winlayer::Window {
 public:
-    // Creates the window hidden, with its controls. An owned window has no taskbar button.
-    Window(Application& application, const WindowTemplate& from, QWidget* owner);
+    // Creates the window hidden, with its controls. An owned window is a dialog, which the
+    // toolkit names to the window manager with its owner, the transient parent it is given.
+    Window(Application& application, const WindowTemplate& from, bool owned);
     ~Window() override;
 
     // The control of that name, or null.

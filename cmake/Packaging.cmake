@@ -62,7 +62,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei, fonts-wqy-zenhei")
 # On a Wayland desktop without it Qt falls back to XWayland, which works but scales and places
 # windows as an X client; qt6-wayland lets the windows be native Wayland windows.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")

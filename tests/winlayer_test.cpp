@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 #include "support/widget_test.h"
 #include "winlayer/qt/text.h"
@@ -238,14 +239,14 @@ TEST_F(WindowLayer, ModalOpeningDisablesTheOthersAndRestoresThemBeforeItIsDestro
 
     bool modeEnabledWhileOpen = true;
     bool modeEnabledAtDestruction = false;
-    QWidget* owner = nullptr;
+    QWindow* owner = nullptr;
     QTimer::singleShot(0, [&] {
         Window* modal = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* window = dynamic_cast<Window*>(w); window && window->isOwned()) modal = window;
         }
         ASSERT_NE(modal, nullptr);
-        owner = modal->parentWidget();
+        owner = modal->windowHandle()->transientParent();
         modeEnabledWhileOpen = mode->takesInput();
         // A disabled window takes no clicks, no keys and no close request.
         QTest::mouseClick(mode->control("B"), Qt::LeftButton);
@@ -264,7 +265,7 @@ TEST_F(WindowLayer, ModalOpeningDisablesTheOthersAndRestoresThemBeforeItIsDestro
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(modeEnabledAtDestruction);
     EXPECT_NE(owner, nullptr);
-    EXPECT_NE(owner, mode.data());
+    EXPECT_NE(owner, mode->windowHandle());
     EXPECT_FALSE(owner->isVisible());
     EXPECT_TRUE(mode->takesInput());
     EXPECT_FALSE(alreadyDisabled->takesInput());

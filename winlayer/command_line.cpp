@@ -12,8 +12,9 @@ namespace {
 }
 
 // An X server (DISPLAY), a Wayland compositor (WAYLAND_DISPLAY), or a platform chosen by hand,
-// e.g. QT_QPA_PLATFORM=offscreen for a headless run. A display that is named but does not answer
-// is left to the toolkit to find out. A Windows program always has its desktop.
+// e.g. QT_QPA_PLATFORM=offscreen for a headless run. Whether a named display answers is the
+// toolkit backend's question, asked just before the toolkit starts. A Windows program always has
+// its desktop.
 bool displayNamed() {
 #ifdef _WIN32
     return true;
@@ -38,8 +39,8 @@ std::optional<int> answerCommandLine(int argc, char** argv, const ProgramAbout& 
                    "  --version  show the program's name and version and exit\n"
                    "\n"
                    "Any other argument is ignored. Exit status: 0; 1 when no graphical display is\n"
-                   "named (neither DISPLAY nor WAYLAND_DISPLAY is set); 255 after a fatal error\n"
-                   "has been reported in a message box.\n";
+                   "found (neither DISPLAY nor WAYLAND_DISPLAY is set, or the display named does\n"
+                   "not answer); 255 after a fatal error has been reported in a message box.\n";
         } else {
             continue;
         }

@@ -8,15 +8,19 @@ build_win="$root/build-windows"
 # What each purpose needs on Debian 12; install_missing_packages takes the purposes, so that
 # running a program does not install a fuzzing compiler or Wine.
 declare -A packages=(
+  # fonts-wqy-zenhei: the programs' half-width font; fonts-wqy-microhei: other Chinese glyphs.
   [build]="g++ cmake ninja-build pkgconf qt6-base-dev qt6-qpa-plugins libpng-dev zlib1g-dev
-           libxcb1-dev libgtest-dev fonts-wqy-microhei"
+           libxcb1-dev libgtest-dev fonts-wqy-microhei fonts-wqy-zenhei"
   # A virtual display for a run without one, and its screenshots.
   [run]="xvfb openbox xdotool x11-utils imagemagick"
   # The end-to-end tests drive real windows, each program on a private session bus
   # (dbus-run-session); the isolation test traces the programs; prlimit makes memory run out;
   # keys and windows are also read in-process through Xlib.
+  # The Wayland test runs a headless weston and the programs' Wayland plugin; the screen-reader
+  # test an accessibility bus that it reads with pyatspi.
   [test]="xvfb openbox xdotool xclip x11-utils x11-xserver-utils wmctrl imagemagick python3
-          desktop-file-utils appstream dbus dbus-bin util-linux strace libx11-6 libxtst6"
+          desktop-file-utils appstream dbus dbus-bin dbus-daemon util-linux strace libx11-6
+          libxtst6 weston qt6-wayland at-spi2-core python3-pyatspi"
   # The link fuzzer, and llvm-symbolizer for its traces.
   [fuzz]="clang-14 libclang-rt-14-dev llvm-14"
   # The Windows tree: the MinGW-w64 compilers, their zlib, GoogleTest's sources, and Wine for the

@@ -108,9 +108,10 @@ class Frontlite(ProgramTest):
         red = [shot.pixel(left + x, top + y) for x in range(8, 120) for y in range(328, 344)]
         self.assertTrue(any(r > 200 and g < 80 and b < 80 for r, g, b in red))
 
-    def test_scaling_settings_change_no_pixel(self):
+    def test_the_toolkits_scaling_settings_change_no_pixel(self):
+        # Only the desktop's Xft.dpi scales the window (hidpi_e2e); Qt's own variables do not.
         self.desktop.kill(self.program)
-        self.desktop.run("xrdb", "-merge", input=b"Xft.dpi: 192\n")
+        self.desktop.run("xrdb", "-merge", input=b"Xft.dpi: 96\n")
         try:
             self.program = self.desktop.launch(PROGRAM, {
                 "QT_SCALE_FACTOR": "2", "QT_SCREEN_SCALE_FACTORS": "2", "QT_FONT_DPI": "192",

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QFont>
 #include <QGridLayout>
@@ -24,8 +25,10 @@
 #include "core/fatal.h"
 #include "programIcons.h"
 #include "winlayer/application.h"
-#include "winlayer/qt/failed_request.h"
+#include "winlayer/scale.h"
 #include "winlayer/qt/controls.h"
+#include "winlayer/qt/display.h"
+#include "winlayer/qt/failed_request.h"
 #include "winlayer/qt/text.h"
 #include "winlayer/qt/window.h"
 #include "winlayer/qt/x11_window_manager.h"
@@ -34,16 +37,23 @@ namespace winlayer {
 namespace qt {
 namespace {
 
-// A Chinese desktop's default GUI font, 9 points at 96 dots per inch, fixed in pixels so that
-// no DPI setting changes what fits in a control.
+// A Chinese desktop's default GUI font, 9 points at 96 dots per inch, fixed in pixels and
+// enlarged only with the whole window, so that no DPI setting changes what fits in a control.
 constexpr int defaultFontPixels = 12;
+// The windows' texts are laid out for a font whose Latin letters and blanks are half as wide as
+// a Chinese character: eighteen blanks move "Clash转换" to the middle of its window, and a rule
+// of "- " pairs reaches across it. In this one a blank is 6 pixels at 12, "转" 12; the Micro
+// Hei Mono beside it has 7.19-pixel blanks, which push a heading 27 pixels right of the middle.
+const QString defaultFontFamily = QStringLiteral("WenQuanYi Zen Hei Mono");
 
 // Wide enough for the caption, the icon and the buttons of a title bar.
 constexpr int informationBoxWidth = 220;
 
-// Runs before the toolkit exists: its scaling variables would otherwise enlarge every window.
+// Runs before the toolkit exists: its scaling variables would otherwise enlarge every window, and
+// QT_STYLE_OVERRIDE=windows would draw every button and box in another style.
 struct UnscaledPixels {
     UnscaledPixels() {
+        qunsetenv("QT_STYLE_OVERRIDE");
         for (const char* scaling :
              {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
               "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY"}) {
@@ -69,7 +79,7 @@ struct NoAutolaunchedBus {
 
 void placeCentred(Window& window) {
     const WindowTemplate& from = window.windowTemplate();
-    const QSize outer(from.outerWidth, from.outerHeight);
+    const QSize outer(scaled(from.outerWidth), scaled(from.outerHeight));
     // The window manager decorates a fixed-size window differently from a resizable one, so the
     // window is fixed before its frame is asked for.
     window.setFixedSize(outer);
@@ -88,6 +98,26 @@ void placeCentred(Window& window) {
 }
 
 Window& qtWindow(winlayer::Window& window) { return static_cast<Window&>(window); }
+
+// On Wayland the toolkit draws the title bar and frame itself, and knows how big they are only
+// once the window is shown: the client area then shrinks so that the whole stays the outer size,
+// e.g. 325 x 530 for frontlite rather than 331 x 563 under weston.
+void fitToolkitFrame(Window& window) {
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
+    const WindowTemplate& from = window.windowTemplate();
+    const QSize outer(scaled(from.outerWidth), scaled(from.outerHeight));
+    const QSize client = outer.shrunkBy(window.windowHandle()->frameMargins());
+    if (client != window.size()) window.setFixedSize(client);
+}
+
+// Every text the user sees is Chinese: the toolkit's button would read "OK", and some styles put
+// a tick before it.
+void withChineseOk(QMessageBox& box) {
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
+    ok->setText(QStringLiteral("确定"));
+    ok->setIcon(QIcon());
+}
+
 
 // Running out of memory while an event is handled, e.g. a 100 MB paste under a 1000 MB address
 // space limit: the toolkit throws std::bad_alloc from deep inside the handling (a text conversion
@@ -116,6 +146,7 @@ struct Unwinding {
     QMessageBox report(QMessageBox::Critical, QStringLiteral("错误"),
                        QStringLiteral("运行时出错!\n\n错误信息：") + toQString(message),
                        QMessageBox::Ok);
+    withChineseOk(report);
     report.exec();
     std::exit(-1);
 }
@@ -163,15 +194,46 @@ public:
     }
 };
 
+// Runs before the toolkit exists, which would abort the program on a display that does not answer.
+struct ReachableDisplay {
+    explicit ReachableDisplay(const char* programName) {
+        const std::string unreachable = unreachableDisplay();
+        if (unreachable.empty()) return;
+        const QByteArray name =
+            QFileInfo(QString::fromLocal8Bit(programName)).fileName().toLocal8Bit();
+        std::fprintf(stderr, "%s: no graphical display found: %s\n", name.constData(),
+                     unreachable.c_str());
+        std::exit(1);
+    }
+};
+
+// A Wayland compositor knows no hidden owner, nor any window the program has not shown: there a
+// modal window is kept above the program's shown unowned window (frontdual's mode window) as its
+// transient child. On X11 the hidden owner does this, without a taskbar button.
+void keepAboveModeWindow(Window& modal) {
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* window = dynamic_cast<Window*>(top);
+        if (window && !window->isOwned() && window->isVisible()) {
+            modal.windowHandle()->setTransientParent(window->windowHandle());
+            return;
+        }
+    }
+}
+
 class Toolkit final : public winlayer::Toolkit {
 public:
-    explicit Toolkit(char* programName) : argv_{programName, nullptr}, toolkit_(argc_, argv_) {
+    explicit Toolkit(char* programName)
+        : argv_{programName, nullptr}, display_(programName), toolkit_(argc_, argv_) {
         core::installFatalReport(&showFatalReport);
         std::set_terminate(&reportUncaught);
         // The end rule counts hidden windows too, so the toolkit's own rule is off.
         QApplication::setQuitOnLastWindowClosed(false);
-        QFont font = QApplication::font();
-        font.setPixelSize(defaultFontPixels);
+        // The style a bare X session gets; a desktop's platform theme would pick another.
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        desktopScale = scaleFactor(desktopDpi());
+        QFont font(defaultFontFamily);
+        font.setPixelSize(scaled(defaultFontPixels));
         QApplication::setFont(font);
         QIcon icon;
         for (std::span<const unsigned char> png : programIcons) icon.addPixmap(toQPixmap(png));
@@ -181,9 +243,13 @@ public:
 
     winlayer::Window* createHidden(Application& application, const WindowTemplate& from,
                                    bool owned) override {
-        auto* window = new Window(application, from, owned ? hiddenOwner() : nullptr);
+        auto* window = new Window(application, from, owned);
         placeCentred(*window);
-        if (owned) keepOffTaskbar(window);
+        if (owned) {
+            window->windowHandle()->setTransientParent(hiddenOwner());
+            keepOffTaskbar(window);
+            keepAboveModeWindow(*window);
+        }
         const std::vector<QWidget*> cycle = window->focusCycle();
         if (!cycle.empty()) cycle.front()->setFocus(Qt::OtherFocusReason);
         return window;
@@ -191,6 +257,7 @@ public:
 
     void show(winlayer::Window& window) override {
         qtWindow(window).show();
+        fitToolkitFrame(qtWindow(window));
         qtWindow(window).activateWindow();
     }
 
@@ -206,10 +273,10 @@ public:
     void showInformation(std::string_view message) override {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), toQString(message),
                         QMessageBox::Ok);
-        box.button(QMessageBox::Ok)->setIcon(QIcon());
+        withChineseOk(box);
         // The toolkit sizes the box to its text alone; a title bar that narrow would cut the caption.
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-            grid->addItem(new QSpacerItem(informationBoxWidth, 0), grid->rowCount(), 0, 1,
+            grid->addItem(new QSpacerItem(scaled(informationBoxWidth), 0), grid->rowCount(), 0, 1,
                           grid->columnCount());
         }
         box.exec();
@@ -217,10 +284,13 @@ public:
 
 private:
     // An invisible window that owns every window opened modally, made at the first such opening.
-    QWidget* hiddenOwner() {
+    // A bare native window, not a widget: a screen reader would find a widget in the program's
+    // tree of windows, as a nameless window that is never shown.
+    QWindow* hiddenOwner() {
         if (!hiddenOwner_) {
-            hiddenOwner_ = std::make_unique<QWidget>(nullptr, Qt::Tool);
-            hiddenOwner_->winId();  // an owner is named to the window manager only once it exists
+            hiddenOwner_ = std::make_unique<QWindow>();
+            hiddenOwner_->setFlags(Qt::Tool);
+            hiddenOwner_->create();  // an owner is named to the window manager once it exists
         }
         return hiddenOwner_.get();
     }
@@ -229,8 +299,9 @@ private:
     char* argv_[2];
     UnscaledPixels unscaled_;
     NoAutolaunchedBus noAutolaunchedBus_;
+    ReachableDisplay display_;
     ReportingApplication toolkit_;
-    std::unique_ptr<QWidget> hiddenOwner_;
+    std::unique_ptr<QWindow> hiddenOwner_;
 };
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include "winlayer/qt/edit_box.h"
 #include "winlayer/qt/text.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -36,14 +39,16 @@ public:
         // A CR LF pair is one line break; on its own a CR would be drawn as a blank.
         if (wordWrap_) text_.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
-        setAccessibleName(spokenText(text_));
+        if (!isRule()) setAccessibleName(spokenText(text_));
     }
 
-    // Without this a screen reader would announce a label as an empty pane of the window.
+    // Without this a screen reader would announce a label as an empty pane of the window,
+    // and a rule of "- - -" would be read as dozens of hyphens: it is a separator, without a name.
     static QAccessibleInterface* accessibility(const QString&, QObject* object) {
-        if (auto* label = dynamic_cast<TextLabel*>(object))
-            return new QAccessibleWidget(label, QAccessible::StaticText);
-        return nullptr;
+        auto* label = dynamic_cast<TextLabel*>(object);
+        if (!label) return nullptr;
+        return new QAccessibleWidget(label, label->isRule() ? QAccessible::Separator
+                                                            : QAccessible::StaticText);
     }
 
 protected:
@@ -58,14 +63,39 @@ protected:
     }
 
 private:
+    bool isRule() const {
+        return !text_.trimmed().isEmpty() &&
+               std::all_of(text_.begin(), text_.end(),
+                           [](QChar c) { return c == u'-' || c == u' '; });
+    }
+
     QString text_;
     QColor colour_;
     bool opaque_;
     bool wordWrap_;
 };
 
+// A push button that leaves the arrow keys alone. The toolkit's own button moves the focus to a
+// neighbouring control on an arrow key, outside the window's focus cycle, and the edit box it
+// lands on selects its whole text as if tabbed into; here only Tab and Shift+Tab move the focus.
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: event->ignore(); return;
+        default: QPushButton::keyPressEvent(event);
+        }
+    }
+};
+
 QWidget* createButton(const ControlEntry& entry, QWidget* parent) {
-    auto* button = new QPushButton(toQString(entry.text.value_or(defaultText(entry.kind))), parent);
+    auto* button = new PushButton(toQString(entry.text.value_or(defaultText(entry.kind))), parent);
     // Enter must never click a button: no button is a default button.
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -89,7 +119,7 @@ QWidget* createControl(const ControlEntry& entry, QWidget* window) {
     }
     if (!entry.accessibleName.empty()) control->setAccessibleName(toQString(entry.accessibleName));
     control->setObjectName(toQString(entry.name));
-    control->setGeometry(entry.place.left, entry.place.top, entry.place.width, entry.place.height);
+    control->setGeometry(toQRect(entry.place));
     control->setFocusPolicy(takesFocus(entry.kind) ? Qt::StrongFocus : Qt::NoFocus);
     control->setEnabled(entry.enabled);
     control->setVisible(entry.visible);

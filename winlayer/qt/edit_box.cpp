@@ -48,14 +48,36 @@ bool isCommandChord(Qt::KeyboardModifiers modifiers) {
 // A screen reader announces the box as editable text and can read what it holds.
 // A screen reader announces the box as editable text, reads what it holds and follows the caret
 // and the selection through the text interface.
-class AccessibleEditBox final : public QAccessibleWidget, public QAccessibleTextInterface {
+class AccessibleEditBox final : public QAccessibleWidget,
+                                public QAccessibleTextInterface,
+                                public QAccessibleEditableTextInterface {
 public:
     explicit AccessibleEditBox(EditBox* box)
         : QAccessibleWidget(box, QAccessible::EditableText), box_(box) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The widget's own state says nothing of text; Orca reads "editable" and "single line"
+    // before deciding how to speak the box.
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.multiLine = false;
+        return state;
+    }
+
+    void deleteText(int startOffset, int endOffset) override {
+        replaceText(startOffset, endOffset, QString());
+    }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        box_->select(startOffset, endOffset);
+        box_->replaceSelection(text);
     }
 
     QString text(QAccessible::Text kind) const override {
@@ -206,7 +228,8 @@ void EditBox::setTextFont() {
 }
 
 void EditBox::setText(const QString& text) {
-    announce<QAccessibleValueChangeEvent>(this, text);
+    // A convert button's result is announced as the text it replaced and the text now held.
+    const QString replaced = QAccessible::isActive() ? text_ : QString();
     text_ = text;
     undoStack_.clear();
     redoStack_.clear();
@@ -215,6 +238,7 @@ void EditBox::setText(const QString& text) {
     cursor_ = anchor_ = 0;
     scroll_ = 0;
     update();
+    announce<QAccessibleTextUpdateEvent>(this, 0, replaced, text);
 }
 
 QString EditBox::selectedText() const {
@@ -759,6 +783,9 @@ QVariant EditBox::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void EditBox::focusInEvent(QFocusEvent* event) {
+    // The toolkit announces the focus only after this event, so a screen reader would hear the
+    // selection and the caret of a box it has not been told of, and for an empty box nothing.
+    announce<QAccessibleEvent>(this, QAccessible::Focus);
     // Tabbing into a box selects its text, so that typing replaces it and Ctrl+C copies it.
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
         selectAll();

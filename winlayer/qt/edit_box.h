@@ -40,6 +40,9 @@ public:
     void selectAll();
     // Selects from `anchor` to `cursor`, the caret at `cursor`; equal positions select nothing.
     void select(qsizetype anchor, qsizetype cursor);
+    // Replaces the selection as typing does, undoably; what a screen reader's editable-text
+    // interface edits the box with.
+    void replaceSelection(const QString& with);
 
     // Where the character at `position` shows, in the box's coordinates, and the position
     // nearest to a point: what a screen reader's text interface asks for.
@@ -69,7 +72,6 @@ private:
     qsizetype selectionStart() const { return std::min(anchor_, cursor_); }
     qsizetype selectionEnd() const { return std::max(anchor_, cursor_); }
     void moveCursor(qsizetype to, bool keepAnchor);
-    void replaceSelection(const QString& with);
     void undo();
     void redo();
     void removeSelection() { replaceSelection(QString()); }

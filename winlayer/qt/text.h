@@ -1,10 +1,12 @@
 // Where the window layer's own values become Qt's: UTF-8 texts become QStrings only here, at the
-// toolkit's boundary, so a link holds the same bytes on every platform.
+// toolkit's boundary, so a link holds the same bytes on every platform; a template's pixels
+// become the desktop's, enlarged by its scale factor, only here too.
 #pragma once
 
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <span>
 #include <string_view>
@@ -13,6 +15,16 @@
 #include "winlayer/window_template.h"
 
 namespace winlayer::qt {
+
+// The desktop's whole scale factor (winlayer::scaleFactor of its dpi), set once by the toolkit
+// before the first window is made.
+inline int desktopScale = 1;
+
+inline int scaled(int pixels) { return pixels * desktopScale; }
+
+inline QRect toQRect(const Rect& place) {
+    return QRect(scaled(place.left), scaled(place.top), scaled(place.width), scaled(place.height));
+}
 
 inline QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -32,6 +44,15 @@ inline QImage toQImage(std::span<const unsigned char> png) {
 
 inline QPixmap toQPixmap(std::span<const unsigned char> png) {
     return png.empty() ? QPixmap() : QPixmap::fromImage(toQImage(png));
+}
+
+// A picture enlarged by the desktop's factor, each pixel a square of whole pixels: smoothing
+// would blur the black dots of a tile into grey.
+inline QPixmap toScaledQPixmap(std::span<const unsigned char> png) {
+    const QImage image = png.empty() ? QImage() : toQImage(png);
+    if (image.isNull()) return {};
+    return QPixmap::fromImage(image.scaled(image.size() * desktopScale, Qt::IgnoreAspectRatio,
+                                           Qt::FastTransformation));
 }
 
 }  // namespace winlayer::qt

@@ -14,6 +14,7 @@
 #include "winlayer/qt/controls.h"
 #include "winlayer/qt/edit_box.h"
 #include "winlayer/qt/text.h"
+#include "winlayer/qt/x11_window_manager.h"
 
 namespace winlayer::qt {
 
@@ -35,12 +36,12 @@ bool descendsFrom(const QWidget* widget, const QWidget* ancestor) {
 
 }  // namespace
 
-Window::Window(Application& application, const WindowTemplate& from, QWidget* owner)
+Window::Window(Application& application, const WindowTemplate& from, bool owned)
     // The toolkit tells the window manager of an owner only for dialog windows.
-    : QWidget(owner, (owner ? Qt::Dialog : Qt::Window) | frameFlags),
-      winlayer::Window(application, from, owner != nullptr),
+    : QWidget(nullptr, (owned ? Qt::Dialog : Qt::Window) | frameFlags),
+      winlayer::Window(application, from, owned),
       background_(from.background ? toQColor(*from.background) : palette().color(QPalette::Button)),
-      picture_(toQPixmap(from.picture)) {
+      picture_(toScaledQPixmap(from.picture)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(toQString(from.title));
     controls_.reserve(from.controls.size());
@@ -108,7 +109,46 @@ void Window::setTakesInput(bool takes) {
     // window that comes out from under a modal one continues where the user left it.
     if (!takes) focusBeforeBlocked_ = focusWidget();
     setEnabled(takes);
+    // The window manager would otherwise still let the user drag a blocked window by its title bar.
+    offerMove(this, takes);
     if (takes && focusBeforeBlocked_) focusBeforeBlocked_->setFocus(Qt::OtherFocusReason);
+}
+
+bool Window::event(QEvent* event) {
+    // A click on a blocked window, or Alt+Tab to it, activates it in the window manager's eyes;
+    // the window that blocks it takes the activation over, as a Windows owner hands it to its
+    // modal window. After the event, so that the window manager's own activation is done.
+    if (event->type() == QEvent::WindowActivate && !isEnabled())
+        QMetaObject::invokeMethod(this, &Window::activateBlocker, Qt::QueuedConnection);
+    return QWidget::event(event);
+}
+
+void Window::changeEvent(QEvent* event) {
+    // Window managers offer minimising whatever the window says (openbox ignores the Motif hint
+    // for it); a blocked window that was minimised all the same comes back at once, in place.
+    if (event->type() == QEvent::WindowStateChange && !isEnabled() &&
+        (windowState() & Qt::WindowMinimized)) {
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); },
+            Qt::QueuedConnection);
+    }
+    QWidget::changeEvent(event);
+}
+
+void Window::activateBlocker() {
+    if (isEnabled()) return;
+    // The information box, run modally by the toolkit, or else the program's modal window.
+    QWidget* blocker = QApplication::activeModalWidget();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (blocker) break;
+        auto* window = dynamic_cast<Window*>(top);
+        if (window && window->isOwned() && window->isEnabled() && window->isVisible())
+            blocker = window;
+    }
+    if (!blocker) return;
+    blocker->setWindowState(blocker->windowState() & ~Qt::WindowMinimized);
+    blocker->raise();
+    blocker->activateWindow();
 }
 
 void Window::paintEvent(QPaintEvent*) {

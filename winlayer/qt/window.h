@@ -6,7 +6,9 @@
 //
 // A window that takes no input is disabled as the toolkit disables a widget, so its controls take
 // no clicks or keys and screen readers hear that it is not available; its palette keeps the
-// enabled colours, so nothing turns grey, and the control that had the focus gets it back.
+// enabled colours, so nothing turns grey, and the control that had the focus gets it back. The
+// window manager sees it too: no move is offered, a minimising is undone, and an activation
+// passes to the window that blocks it.
 //
 // A window is never destroyed while a nested loop of one of its controls runs (an edit box's
 // context menu): a close accepted meanwhile hides the window and closes the loop's popup at once,
@@ -26,8 +28,9 @@ namespace winlayer::qt {
 
 class Window final : public QWidget, public winlayer::Window {
 public:
-    // Creates the window hidden, with its controls. An owned window has no taskbar button.
-    Window(Application& application, const WindowTemplate& from, QWidget* owner);
+    // Creates the window hidden, with its controls. An owned window is a dialog, which the
+    // toolkit names to the window manager with its owner, the transient parent it is given.
+    Window(Application& application, const WindowTemplate& from, bool owned);
     ~Window() override;
 
     // The control of that name, or null.
@@ -57,11 +60,16 @@ public:
     };
 
 protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Hands the activation of this blocked window to the window that blocks it.
+    void activateBlocker();
+
     std::vector<std::pair<std::string_view, QWidget*>> controls_;  // in stored order
     QColor background_;
     QPixmap picture_;

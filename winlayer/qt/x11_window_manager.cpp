@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QWindow>
 #include <xcb/xcb.h>
@@ -88,7 +89,19 @@ xcb_connection_t* x11Connection() {
                                                                          : nullptr;
 }
 
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr uint32_t motifFunctionsGiven = 1;
+constexpr uint32_t motifAllFunctions = 1;  // with it, the other function bits are the ones withheld
+constexpr uint32_t motifMove = 4;
+
 }  // namespace
+
+bool x11DisplayAnswers() {
+    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(probe) == 0;
+    xcb_disconnect(probe);
+    return answers;
+}
 
 QMargins expectedFrame(QWidget* window) {
     const WId id = window->winId();
@@ -98,6 +111,54 @@ QMargins expectedFrame(QWidget* window) {
     return window->windowHandle()->frameMargins();
 }
 
+
+int desktopDpi() {
+    xcb_connection_t* x = x11Connection();
+    if (!x) return 0;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    // The desktop's resources, one "name:\tvalue" a line, as `xrdb -merge` leaves them.
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16),
+        nullptr);
+    int dpi = 0;
+    if (reply && reply->format == 8) {
+        const QByteArray resources(static_cast<const char*>(xcb_get_property_value(reply)),
+                                   xcb_get_property_value_length(reply));
+        for (const QByteArray& line : resources.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon < 0 || line.left(colon).trimmed() != "Xft.dpi") continue;
+            // "Xft.dpi: 144" or, as some desktops write it, "Xft.dpi: 144.5"
+            dpi = static_cast<int>(line.mid(colon + 1).trimmed().toDouble());
+        }
+    }
+    free(reply);
+    return dpi;
+}
+
+void offerMove(QWidget* window, bool offered) {
+    xcb_connection_t* x = x11Connection();
+    if (!x) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t motif = atom(x, "_MOTIF_WM_HINTS");
+    uint32_t hints[5] = {motifFunctionsGiven, motifAllFunctions, 0, 0, 0};
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(x, xcb_get_property(x, 0, id, motif, motif, 0, 5), nullptr);
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == sizeof hints)
+        std::memcpy(hints, xcb_get_property_value(reply), sizeof hints);
+    free(reply);
+    if (!(hints[0] & motifFunctionsGiven)) {
+        hints[0] |= motifFunctionsGiven;
+        hints[1] = motifAllFunctions;
+    }
+    const bool bitsWithhold = (hints[1] & motifAllFunctions) != 0;
+    if (bitsWithhold == offered) {
+        hints[1] &= ~motifMove;
+    } else {
+        hints[1] |= motifMove;
+    }
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, 5, hints);
+    xcb_flush(x);
+}
 
 void keepOffTaskbar(QWidget* window) {
     xcb_connection_t* x = x11Connection();

@@ -1,6 +1,7 @@
-// What a top-level window settles with the window manager before it is first shown: the frame it
-// will get, and whether it has a taskbar button. Outside X11 (the offscreen platform of the tests)
-// the toolkit knows the frame itself and there is no taskbar.
+// What the program settles with the X server and its window manager: the frame a top-level window
+// will get and whether it has a taskbar button, both before it is first shown; whether a window is
+// offered a move; and the desktop's dpi. Outside X11 (Wayland, the offscreen platform of the
+// tests) the toolkit knows the frame itself and the rest does not apply.
 #pragma once
 
 #include <QMargins>
@@ -13,6 +14,18 @@ namespace winlayer::qt {
 // frame is known only once the window is mapped; this asks for it before, so that the window can
 // be mapped at its exact outer size and place.
 QMargins expectedFrame(QWidget* window);
+
+// Whether the X server that DISPLAY names accepts a connection.
+bool x11DisplayAnswers();
+
+// The desktop's dots per inch as its X resources give them (Xft.dpi, which desktops set from their
+// scaling setting and `xrdb -merge` sets by hand); 0 when none is given or outside X11.
+int desktopDpi();
+
+// Offers the window manager to move `window` (drag by its title bar, the move of its window menu),
+// or takes the offer back. Window managers that read the Motif hints (openbox, xfwm4, KWin) then
+// also leave the move out of the actions they announce.
+void offerMove(QWidget* window, bool offered);
 
 // Asks that `window`, created but not yet shown, get no taskbar button of its own.
 void keepOffTaskbar(QWidget* window);

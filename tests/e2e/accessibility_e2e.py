@@ -1,0 +1,160 @@
+"""Both programs as a screen reader meets them: through the accessibility bus, read with pyatspi
+(Debian's python3-pyatspi, so this runs under Debian's own python3). The test starts a private
+session bus and the accessibility bus on it (at-spi-bus-launcher, which starts the registry);
+each program joins them with accessibility on, as it is under a desktop with Orca running."""
+import os
+import subprocess
+import time
+import unittest
+from pathlib import Path
+
+from desktop import Desktop, centre, wait_until
+from sessions import FrontdualWalk
+from windows import BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, MODE
+
+pyatspi = None  # imported once the private bus is named in the environment
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+
+class ScreenReader(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        global pyatspi
+        cls.desktop = Desktop().start()
+        cls.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        address = cls.bus.stdout.readline().strip()
+        cls.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ["DISPLAY"] = cls.desktop.env["DISPLAY"]
+        cls.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
+                                        env=cls.desktop.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        import pyatspi as imported
+        pyatspi = imported
+        from gi.repository import GLib
+        cls.context = GLib.MainContext.default()
+        cls.events = []
+        cls.listener = lambda event: cls.events.append(
+            (event.type, event.source.name if event.source else "", event.detail1))
+        pyatspi.Registry.registerEventListener(
+            cls.listener, "object:state-changed:focused", "object:text-caret-moved",
+            "object:text-changed")
+
+    @classmethod
+    def tearDownClass(cls):
+        pyatspi.Registry.deregisterEventListener(
+            cls.listener, "object:state-changed:focused", "object:text-caret-moved",
+            "object:text-changed")
+        for process in (cls.launcher, cls.bus):
+            process.terminate()
+            process.wait(10)
+        cls.desktop.stop()
+
+    def tearDown(self):
+        if self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+
+    def start(self, program):
+        """Starts `program` with accessibility on and returns its application on the bus."""
+        self.program = subprocess.Popen(
+            [program], env={**self.desktop.env, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        name = Path(program).name
+        return wait_until(lambda: next((app for app in pyatspi.Registry.getDesktop(0)
+                                        if app is not None and app.name == name), None),
+                          30, f"{name} on the accessibility bus")
+
+    def pump(self, seconds=0.5):
+        """Lets the bus deliver events for a while."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while self.context.iteration(False):
+                pass
+            time.sleep(0.02)
+
+    @staticmethod
+    def states(accessible):
+        return {pyatspi.stateToString(s) for s in accessible.getState().getStates()}
+
+    @staticmethod
+    def descendants(accessible):
+        for child in accessible:
+            yield child
+            yield from ScreenReader.descendants(child)
+
+    def window(self, app, title):
+        return wait_until(lambda: next((w for w in app if w.name == title), None), 10, title)
+
+    def test_edit_boxes_are_named_editable_texts_of_one_line(self):
+        app = self.start(FRONTLITE)
+        window = self.window(app, LITE)
+        boxes = [a for a in self.descendants(window) if a.getRoleName() == "text"]
+        self.assertEqual(sorted(b.name for b in boxes),
+                         sorted(["Clash 原链接", "Clash 转换后", "Base64 原链接", "Base64 转换后"]))
+        for box in boxes:
+            with self.subTest(box=box.name):
+                states = self.states(box)
+                # Qt 6.4's bridge has no way to say "single-line" (it maps only a multi-line
+                # state); a box that is not multi-line is what Orca takes for a single line.
+                self.assertLessEqual({"editable", "focusable"}, states)
+                self.assertNotIn("multi-line", states)
+                self.assertIn("EditableText", box.get_interfaces())
+                self.assertIn("Text", box.get_interfaces())
+
+    def test_rules_are_separators_without_hyphens_to_read(self):
+        app = self.start(FRONTLITE)
+        window = self.window(app, LITE)
+        roles = {a.getRoleName(): a for a in self.descendants(window)}
+        self.assertIn("separator", roles)
+        self.assertNotIn("- -", roles["separator"].name)
+        for accessible in self.descendants(window):
+            self.assertNotIn("- - -", accessible.name)
+
+    def test_focus_is_announced_with_the_name_before_any_caret_and_results_are_announced(self):
+        app = self.start(FRONTLITE)
+        window = self.window(app, LITE)
+        self.desktop.wait_active(LITE)
+        clash = LITE_ROWS[0]
+        # Tab from the empty Clash source box over its button into the empty result box.
+        self.pump()
+        self.events.clear()
+        self.desktop.key("Tab", "Tab")
+        self.pump(1.5)
+        about_result = [e for e in self.events if e[1] == "Clash 转换后"]
+        self.assertTrue(about_result, self.events)
+        self.assertEqual(about_result[0], ("object:state-changed:focused", "Clash 转换后", 1),
+                         self.events)
+
+        self.events.clear()
+        window_id = self.desktop.wait_active(LITE)
+        self.desktop.click_in(window_id, *centre(clash.button))
+        wait_until(lambda: self.pump(0.2) or any(
+            e[0].startswith("object:text-changed:insert") and e[1] == "Clash 转换后"
+            for e in self.events), 10, "the result to be announced")
+
+    def test_a_blocked_window_is_not_sensitive_and_no_hidden_window_is_offered(self):
+        app = self.start(FRONTDUAL)
+        walk = FrontdualWalk(self.desktop)
+        try:
+            # The greeting's only button reads Chinese like every other text.
+            box = self.window(app, BOX)
+            buttons = [a.name for a in self.descendants(box) if a.getRoleName() == "push button"]
+            self.assertEqual(buttons, ["确定"])
+            walk.greet()
+            walk.open(LOCAL)
+            mode = self.window(app, MODE)
+            self.window(app, LOCAL)
+            wait_until(lambda: "sensitive" not in self.states(mode), 10, "the mode window blocked")
+            self.assertNotIn("enabled", self.states(mode))
+            # Every window offered has a name: the hidden owner of the local window is not one.
+            self.assertEqual(sorted(w.name for w in app), sorted([MODE, LOCAL]))
+            walk.close_window()
+            wait_until(lambda: "sensitive" in self.states(mode), 10, "the mode window released")
+        finally:
+            walk.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,10 +1,14 @@
 // Times a program's start-up to its first paint on the X server it is given (Xvfb with openbox
 // in scripts/bench), then closes it with keys the way a person would and waits for its end.
 //
-//   paint_probe [--settle MS] [--verbose] --title TITLE [--key TITLE KEYSYM]... -- COMMAND [ARG]...
+//   paint_probe [--settle MS] [--verbose] [--peak-memory] --title TITLE [--key TITLE KEYSYM]...
+//               -- COMMAND [ARG]...
 //
 // Prints "mapped_ms", "first_paint_ms" (both from just before the fork), "cpu_to_paint_ms" and
-// "exit_status";
+// "exit_status"; --peak-memory adds "peak_rss_kib", the window's process's VmHWM read just before
+// the last key. That is for programs whose COMMAND is not the window's process: `wine X.exe`
+// ends in the process that runs X.exe, but /usr/bin/time around it would also count whatever
+// the command started first.
 // --verbose also lists on stderr each distinct grab with its time and share of changed pixels.
 //
 // Why it polls the window's pixels rather than waiting for an event: X tells nobody but the
@@ -156,6 +160,18 @@ private:
     xcb_atom_t clientList_, activeWindow_, wmName_, wmPid_;
 };
 
+// The process's peak resident size in KiB (VmHWM), or -1 when it cannot be read.
+long peakResidentKib(pid_t process) {
+    if (process <= 0) return -1;
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string field;
+    while (status >> field) {
+        long kib = 0;
+        if (field == "VmHWM:" && status >> kib) return kib;
+    }
+    return -1;
+}
+
 // The CPU time, in ms, that the process's live threads have run so far; -1 when unknown.
 double cpuMilliseconds(pid_t process) {
     if (process <= 0) return -1;
@@ -206,6 +222,7 @@ int main(int argc, char** argv) {
     std::string title;
     double settleMs = 800;
     bool verbose = false;
+    bool peakMemory = false;
     std::vector<std::pair<std::string, std::string>> keys;  // (window title, keysym)
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
@@ -215,6 +232,8 @@ int main(int argc, char** argv) {
             settleMs = std::atof(argv[++i]);
         } else if (!std::strcmp(argv[i], "--verbose")) {
             verbose = true;
+        } else if (!std::strcmp(argv[i], "--peak-memory")) {
+            peakMemory = true;
         } else if (!std::strcmp(argv[i], "--key") && i + 2 < argc) {
             keys.emplace_back(argv[i + 1], argv[i + 2]);
             i += 2;
@@ -224,7 +243,7 @@ int main(int argc, char** argv) {
     }
     if (title.empty() || i + 1 >= argc || std::strcmp(argv[i], "--") != 0) {
         std::fprintf(stderr,
-                     "usage: paint_probe [--settle MS] [--verbose] --title TITLE [--key TITLE KEYSYM]... -- "
+                     "usage: paint_probe [--settle MS] [--verbose] [--peak-memory] --title TITLE [--key TITLE KEYSYM]... -- "
                      "COMMAND [ARG]...\n");
         return 2;
     }
@@ -278,6 +297,8 @@ int main(int argc, char** argv) {
     }
     const double firstPaintMs = firstPaint->at, cpuToPaintMs = firstPaint->cpuMs;
 
+    // With no keys the peak is read now; the program is then ended by the command itself.
+    long peakKib = peakResidentKib(process);
     for (const auto& [keyTitle, keysym] : keys) {
         const Clock::time_point waiting = Clock::now();
         for (;;) {
@@ -287,6 +308,9 @@ int main(int argc, char** argv) {
             if (millisecondsSince(waiting) > 10000) giveUp("a window to key never got the focus", child);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        // The process grows no more once its windows wait for a key, so the last read before
+        // the key that closes the program is its peak: frontdual's mode window, not its greeting.
+        peakKib = peakResidentKib(process);
         pressKey(keysym);
     }
 
@@ -299,5 +323,6 @@ int main(int argc, char** argv) {
     std::printf("mapped_ms %.1f\nfirst_paint_ms %.1f\ncpu_to_paint_ms %.1f\nexit_status %d\n",
                 mappedMs, firstPaintMs, cpuToPaintMs,
                 WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    if (peakMemory) std::printf("peak_rss_kib %ld\n", peakKib);
     return 0;
 }

@@ -1,0 +1,152 @@
+// The frontlite window in process under Wine (scripts/bench runs it on its Xvfb with openbox),
+// the Windows counterpart of window_bench's first figures. Prints one "key value" line each:
+//   a click on the Clash button with 10 MB in the source box, until the result box holds the
+//   whole link (median of the first argument's runs, default 5), with the CPU time of it;
+//   one repaint of the focused source box holding 1 MB (median of the second, default 9).
+// The native edit control holds the text, so the repaint is what Windows' own EDIT class costs
+// with a megabyte line: it measures the text up to the first visible character on each paint.
+// The controls are found where the template places them, the way a click of the user finds
+// them, so the program keeps measuring whatever the window layer puts there.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontlite/front_end_window.h"
+#include "winlayer/application.h"
+#include "winlayer/win32/window.h"
+
+namespace {
+
+// A subscription link of `bytes` bytes that needs no escaping, as window_bench makes it.
+std::string ordinaryLink(std::size_t bytes) {
+    static constexpr char head[] = "https://sub.example.net/api/v1/client/subscribe?token=";
+    static constexpr char alphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/:?=";
+    std::string link(head);
+    unsigned state = 12345;
+    while (link.size() < bytes) {
+        state = state * 1103515245u + 12345u;
+        link.push_back(alphabet[(state >> 16) % (sizeof alphabet - 1)]);
+    }
+    link.resize(bytes);
+    return link;
+}
+
+double nowMs() {
+    static const double perMs = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart) / 1e3;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / perMs;
+}
+
+// The process's CPU time in ms: on a busy machine the wall-clock time is mostly a wait for a core.
+double cpuMs() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto ms = [](FILETIME time) {
+        return static_cast<double>((ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime) / 1e4;
+    };
+    return ms(kernel) + ms(user);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Lets every paint and message of the last step happen, outside any timed part.
+void settle() {
+    const double until = nowMs() + 30;
+    MSG message;
+    while (nowMs() < until) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(1);
+    }
+}
+
+// The control at the middle of the named entry's place; the bench's display is at 96 dots per
+// inch, so template pixels are device pixels.
+HWND controlNamed(HWND window, std::string_view name) {
+    for (const winlayer::ControlEntry& entry : frontlite::frontEndWindow().controls) {
+        if (entry.name != name) continue;
+        const POINT middle{entry.place.left + entry.place.width / 2,
+                           entry.place.top + entry.place.height / 2};
+        return ChildWindowFromPointEx(window, middle, CWP_SKIPINVISIBLE);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int clicks = argc > 1 ? std::atoi(argv[1]) : 5;
+    const int repaints = argc > 2 ? std::atoi(argv[2]) : 9;
+    winlayer::Application application(argv[0], {&frontlite::frontEndWindow()});
+    auto* window = static_cast<winlayer::win32::Window*>(
+        application.open(frontlite::frontEndWindow()));
+    if (!window) {
+        std::fprintf(stderr, "window_bench_win32: the window did not open\n");
+        return 1;
+    }
+    settle();
+    const auto& row = frontlite::clashRow;
+    const HWND button = controlNamed(window->handle(), row.button);
+    const HWND sourceBox = controlNamed(window->handle(), row.sourceBox);
+    const HWND resultBox = controlNamed(window->handle(), row.resultBox);
+
+    // The source box keeps its 10 MB; the result box is emptied before each click so that the
+    // length read afterwards can only be that of the link this click composed.
+    const std::string source = ordinaryLink(10u << 20);
+    window->writeContent(row.sourceBox, source.c_str());
+    const core::Text expected = core::composeLink(row.link, source.c_str());
+    const auto expectedLength = static_cast<int>(std::strlen(expected.get()));  // ASCII only
+    std::vector<double> clickMs, clickCpuMs;
+    for (int i = 0; i < clicks; ++i) {
+        window->writeContent(row.resultBox, nullptr);
+        settle();
+        const double start = nowMs(), cpuBefore = cpuMs();
+        SendMessageW(button, BM_CLICK, 0, 0);
+        const int length = GetWindowTextLengthW(resultBox);
+        clickMs.push_back(nowMs() - start);
+        clickCpuMs.push_back(cpuMs() - cpuBefore);
+        if (length != expectedLength) {
+            std::fprintf(stderr, "window_bench_win32: click %d left %d of %d characters\n", i,
+                         length, expectedLength);
+            return 1;
+        }
+    }
+    std::printf("win_click_10mb_ms %.1f\nwin_click_10mb_cpu_ms %.1f\n", median(clickMs),
+                median(clickCpuMs));
+
+    // Only the source box holds text, 1 MB, and has the focus with its caret shown.
+    window->writeContent(row.resultBox, nullptr);
+    window->writeContent(row.sourceBox, ordinaryLink(1u << 20).c_str());
+    SetFocus(sourceBox);
+    settle();
+    std::vector<double> repaintMs;
+    for (int i = 0; i < repaints; ++i) {
+        const double start = nowMs();
+        RedrawWindow(sourceBox, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        repaintMs.push_back(nowMs() - start);
+        settle();
+    }
+    std::printf("win_repaint_1mb_ms %.2f\n", median(repaintMs));
+    std::fflush(stdout);
+    PostMessageW(window->handle(), WM_CLOSE, 0, 0);
+    settle();
+    return 0;
+}

@@ -126,23 +126,39 @@ void withChineseOk(QMessageBox& box) {
 // that what it held (the pasted text, its UTF-8 copy) is freed before the report's message box
 // needs memory of its own.
 
-// Events being delivered now, nested ones counted.
-int eventsInDelivery = 0;
-bool reportShown = false;
-
 // Carries a failure reported inside an event's handling up to its delivery.
 struct Unwinding {
     std::string message;
 };
 
+// The toolkit's application object, which also keeps what the report and the scaling need to
+// know between events: how many events are being delivered (nested ones counted), whether the
+// report is already up, and the desktop's whole scale factor.
+class ReportingApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    // Null before the toolkit exists and after it has gone.
+    static ReportingApplication* current() {
+        return static_cast<ReportingApplication*>(QCoreApplication::instance());
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    int eventsInDelivery = 0;
+    bool reportShown = false;
+    int scale = 1;
+};
+
 [[noreturn]] void showReport(std::string_view message) {
-    if (reportShown) {
-        // The report itself failed, e.g. its box found no memory either.
+    ReportingApplication* application = ReportingApplication::current();
+    if (!application || application->reportShown) {
+        // No toolkit to show it, or the report itself failed, e.g. its box found no memory either.
         std::fprintf(stderr, "运行时出错!\n错误信息：%.*s\n", static_cast<int>(message.size()),
                      message.data());
         std::exit(-1);
     }
-    reportShown = true;
+    application->reportShown = true;
     QMessageBox report(QMessageBox::Critical, QStringLiteral("错误"),
                        QStringLiteral("运行时出错!\n\n错误信息：") + toQString(message),
                        QMessageBox::Ok);
@@ -155,7 +171,9 @@ struct Unwinding {
 std::string allocationFailure() { return core::allocationFailureMessage(lastFailedRequest()); }
 
 [[noreturn]] void showFatalReport(std::string_view message) {
-    if (eventsInDelivery > 0 && !reportShown) throw Unwinding{std::string(message)};
+    const ReportingApplication* application = ReportingApplication::current();
+    if (application && application->eventsInDelivery > 0 && !application->reportShown)
+        throw Unwinding{std::string(message)};
     showReport(message);
 }
 
@@ -173,26 +191,21 @@ std::string allocationFailure() { return core::allocationFailureMessage(lastFail
     std::abort();
 }
 
-class ReportingApplication final : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        std::optional<std::string> failure;
-        ++eventsInDelivery;
-        try {
-            const bool handled = QApplication::notify(receiver, event);
-            --eventsInDelivery;
-            return handled;
-        } catch (const std::bad_alloc&) {
-            failure = allocationFailure();
-        } catch (Unwinding& unwinding) {
-            failure = std::move(unwinding.message);
-        }
+bool ReportingApplication::notify(QObject* receiver, QEvent* event) {
+    std::optional<std::string> failure;
+    ++eventsInDelivery;
+    try {
+        const bool handled = QApplication::notify(receiver, event);
         --eventsInDelivery;
-        showReport(*failure);
+        return handled;
+    } catch (const std::bad_alloc&) {
+        failure = allocationFailure();
+    } catch (Unwinding& unwinding) {
+        failure = std::move(unwinding.message);
     }
-};
+    --eventsInDelivery;
+    showReport(*failure);
+}
 
 // Runs before the toolkit exists, which would abort the program on a display that does not answer.
 struct ReachableDisplay {
@@ -231,7 +244,7 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         // The style a bare X session gets; a desktop's platform theme would pick another.
         QApplication::setStyle(QStringLiteral("Fusion"));
-        desktopScale = scaleFactor(desktopDpi());
+        toolkit_.scale = scaleFactor(desktopDpi());
         QFont font(defaultFontFamily);
         font.setPixelSize(scaled(defaultFontPixels));
         QApplication::setFont(font);
@@ -305,6 +318,12 @@ private:
 };
 
 }  // namespace
+
+int scaled(int pixels) {
+    const ReportingApplication* application = ReportingApplication::current();
+    return pixels * (application ? application->scale : 1);
+}
+
 }  // namespace qt
 
 Application::Application(char* programName, std::initializer_list<const WindowTemplate*> templates)

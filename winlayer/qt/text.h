@@ -16,11 +16,9 @@
 
 namespace winlayer::qt {
 
-// The desktop's whole scale factor (winlayer::scaleFactor of its dpi), set once by the toolkit
-// before the first window is made.
-inline int desktopScale = 1;
-
-inline int scaled(int pixels) { return pixels * desktopScale; }
+// `pixels` times the desktop's whole scale factor (winlayer::scaleFactor of its dpi), which the
+// toolkit settles once, before the first window is made.
+int scaled(int pixels);
 
 inline QRect toQRect(const Rect& place) {
     return QRect(scaled(place.left), scaled(place.top), scaled(place.width), scaled(place.height));
@@ -51,8 +49,8 @@ inline QPixmap toQPixmap(std::span<const unsigned char> png) {
 inline QPixmap toScaledQPixmap(std::span<const unsigned char> png) {
     const QImage image = png.empty() ? QImage() : toQImage(png);
     if (image.isNull()) return {};
-    return QPixmap::fromImage(image.scaled(image.size() * desktopScale, Qt::IgnoreAspectRatio,
-                                           Qt::FastTransformation));
+    const QSize size(scaled(image.width()), scaled(image.height()));
+    return QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
 
 }  // namespace winlayer::qt

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <optional>
 
 #include "winlayer/application.h"
@@ -14,7 +16,6 @@ namespace winlayer::win32 {
 namespace {
 
 constexpr wchar_t className[] = L"FrontendWindow";
-ATOM classAtom = 0;
 
 // A fixed single frame: no WS_THICKFRAME, so it cannot be dragged to another size, and no
 // WS_MAXIMIZEBOX, so Windows shows maximise disabled beside minimise. The controls are not drawn
@@ -87,11 +88,14 @@ void Window::registerClass(HINSTANCE instance) {
                    GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = className;
-    classAtom = RegisterClassExW(&windowClass);
+    RegisterClassExW(&windowClass);
 }
 
 Window* Window::fromHandle(HWND handle) {
-    if (!handle || GetClassLongPtrW(handle, GCW_ATOM) != classAtom) return nullptr;
+    // One character more than the class name, so that a longer name shows as one.
+    wchar_t name[std::size(className) + 1]{};
+    const int length = handle ? GetClassNameW(handle, name, int(std::size(name))) : 0;
+    if (length != int(std::size(className)) - 1 || std::wcscmp(name, className) != 0) return nullptr;
     return reinterpret_cast<Window*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
 }
 

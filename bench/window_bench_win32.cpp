@@ -17,26 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/ordinary_link.h"
 #include "frontlite/front_end_window.h"
 #include "winlayer/application.h"
 #include "winlayer/win32/window.h"
 
 namespace {
-
-// A subscription link of `bytes` bytes that needs no escaping, as window_bench makes it.
-std::string ordinaryLink(std::size_t bytes) {
-    static constexpr char head[] = "https://sub.example.net/api/v1/client/subscribe?token=";
-    static constexpr char alphabet[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/:?=";
-    std::string link(head);
-    unsigned state = 12345;
-    while (link.size() < bytes) {
-        state = state * 1103515245u + 12345u;
-        link.push_back(alphabet[(state >> 16) % (sizeof alphabet - 1)]);
-    }
-    link.resize(bytes);
-    return link;
-}
 
 double nowMs() {
     static const double perMs = [] {

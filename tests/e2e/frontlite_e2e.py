@@ -4,7 +4,7 @@ import unittest
 from urllib.parse import parse_qs, urlsplit
 
 from desktop import ProgramTest, centre
-from windows import CONTROLS, FRAMES, LITE, LITE_ROWS, LOCAL_PREFIX
+from windows import CONTROLS, FRAMES, LITE, LITE_ROWS, LOCAL_PREFIX, check_front_end_picture
 
 PROGRAM = os.environ.get("PROGRAM", "frontlite")
 TITLE = LITE
@@ -95,18 +95,7 @@ class Frontlite(ProgramTest):
         # Taken once the window shows the white of the picture instead of an unpainted black.
         shot = self.desktop.screenshot_when(
             "frontlite-window", lambda shot: min(shot.pixel(left + 1, top + 1)) > 230)
-        black = lambda x, y: max(shot.pixel(left + x, top + y)) < 60
-        white = lambda x, y: min(shot.pixel(left + x, top + y)) > 230
-        # The dots and the smile of the first tile, and of the tiles to the right and below,
-        # under the terms label beside its heading.
-        for x, y in [(36, 65), (102, 61), (72, 103), (36 + 139, 65), (36 + 139, 65 + 264)]:
-            self.assertTrue(black(x, y), (x, y))
-        # Between the separator's hyphens, and around the row headings, the white of the picture.
-        for x, y in [(1, 170), (300, 182), (137, 9), (255, 190)]:
-            self.assertTrue(white(x, y), (x, y))
-        # The terms heading is red.
-        red = [shot.pixel(left + x, top + y) for x in range(8, 120) for y in range(328, 344)]
-        self.assertTrue(any(r > 200 and g < 80 and b < 80 for r, g, b in red))
+        check_front_end_picture(self, shot, left, top)
 
     def test_the_toolkits_scaling_settings_change_no_pixel(self):
         # Only the desktop's Xft.dpi scales the window (hidpi_e2e); Qt's own variables do not.

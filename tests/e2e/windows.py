@@ -84,3 +84,19 @@ ONLINE_ROWS = [
     Row(ONLINE, ("冲1", "按钮3", "冲2"), "surfboard", ONLINE_PREFIX, ONLINE_SUFFIX),
     Row(ONLINE, ("编辑框8", "按钮4", "编辑框7"), "quanx", ONLINE_PREFIX, ONLINE_SUFFIX),
 ]
+
+
+def check_front_end_picture(test, shot, left, top):
+    """The front-end window's client area at (left, top) in `shot` shows the smiling face tiled
+    behind its labels, and its terms heading in red."""
+    black = lambda x, y: max(shot.pixel(left + x, top + y)) < 60
+    white = lambda x, y: min(shot.pixel(left + x, top + y)) > 230
+    # The dots and the smile of the first tile, and of the tiles to the right and below, under the
+    # terms label beside its heading.
+    for x, y in [(36, 65), (102, 61), (72, 103), (36 + 139, 65), (36 + 139, 65 + 264)]:
+        test.assertTrue(black(x, y), (x, y))
+    # Between the separator's hyphens, and around the row headings, the white of the picture.
+    for x, y in [(1, 170), (300, 182), (137, 9), (255, 190)]:
+        test.assertTrue(white(x, y), (x, y))
+    red = [shot.pixel(left + x, top + y) for x in range(8, 120) for y in range(328, 344)]
+    test.assertTrue(any(r > 200 and g < 80 and b < 80 for r, g, b in red))

@@ -12,7 +12,8 @@ import unittest
 from urllib.parse import parse_qs, urlsplit
 
 from desktop import Desktop, centre, wait_until
-from windows import BOX, CONTROLS, LITE, LITE_ROWS, LOCAL, LOCAL_ROWS, MODE, ONLINE, ONLINE_ROWS
+from windows import (BOX, CONTROLS, LITE, LITE_ROWS, LOCAL, LOCAL_ROWS, MODE, ONLINE, ONLINE_ROWS,
+                     check_front_end_picture)
 
 MODE_BUTTONS = CONTROLS[MODE]
 
@@ -230,17 +231,7 @@ class Frontlite(WineProgramTest):
         left, top, width, height = self.desktop.places(LITE)["client"]
         shot = self.desktop.screenshot_when(
             "windows-frontlite", lambda shot: min(shot.pixel(left + 1, top + 1)) > 230)
-        black = lambda x, y: max(shot.pixel(left + x, top + y)) < 60
-        white = lambda x, y: min(shot.pixel(left + x, top + y)) > 230
-        # The dots and the smile of the first tile, and of the tiles to the right and below,
-        # under the terms label.
-        for x, y in [(36, 65), (102, 61), (72, 103), (36 + 139, 65), (36 + 139, 65 + 264)]:
-            self.assertTrue(black(x, y), (x, y))
-        # Between the separator's hyphens and around the row headings: the picture's white.
-        for x, y in [(1, 170), (300, 182), (137, 9), (255, 190)]:
-            self.assertTrue(white(x, y), (x, y))
-        red = [shot.pixel(left + x, top + y) for x in range(8, 120) for y in range(328, 344)]
-        self.assertTrue(any(r > 200 and g < 80 and b < 80 for r, g, b in red))
+        check_front_end_picture(self, shot, left, top)
 
     def test_a_screen_of_192_dots_per_inch_doubles_every_pixel(self):
         self.desktop.kill(self.program)

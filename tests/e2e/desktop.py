@@ -322,3 +322,8 @@ class ProgramTest(DesktopTest):
     def tearDown(self):
         if self.program.poll() is None:
             self.desktop.kill(self.program)
+        # The X server takes a killed program's windows down only after the process has gone;
+        # the next run's search for its first window must not find this run's, about to vanish.
+        wait_until(lambda: not self.desktop.run("xdotool", "search", "--onlyvisible", "--name",
+                                                ".").split(),
+                   timeout=20, what="the windows of the last run to go")

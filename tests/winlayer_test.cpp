@@ -347,15 +347,18 @@ TEST_F(WindowLayer, RunTimeErrorReportNamesTheFailureThenEndsWithMinusOne) {
             QObject::connect(&reader, &QTimer::timeout, [] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 if (!box) return;
-                std::fprintf(stderr, "%s|%s|%d|%d\n", box->windowTitle().toUtf8().constData(),
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                std::fprintf(stderr, "%s|%s|%d|%d|%s|%d\n", box->windowTitle().toUtf8().constData(),
                              box->text().toUtf8().constData(), box->icon() == QMessageBox::Critical,
-                             static_cast<int>(box->buttons().size()));
-                box->button(QMessageBox::Ok)->click();
+                             static_cast<int>(box->buttons().size()),
+                             ok->text().toUtf8().constData(), ok->icon().isNull());
+                ok->click();
             });
             reader.start(5);
             Application::fatal("载入启动窗口失败");
         },
-        testing::ExitedWithCode(255), "错误\\|运行时出错!.*错误信息：载入启动窗口失败\\|1\\|1");
+        testing::ExitedWithCode(255),
+        "错误\\|运行时出错!.*错误信息：载入启动窗口失败\\|1\\|1\\|确定\\|1");
 }
 
 }  // namespace

@@ -145,6 +145,14 @@ class Desktop:
 
     # Windows
 
+    def wait_windows_gone(self, timeout=20):
+        """Waits until no window is shown. The X server takes a killed program's windows down
+        only after the process has gone: the next run's search for its first window must not find
+        the last run's, about to vanish."""
+        wait_until(lambda: not self.run("xdotool", "search", "--onlyvisible", "--name",
+                                        ".").split(),
+                   timeout, "the windows of the last run to go")
+
     def wait_window(self, title, timeout=10):
         found = wait_until(
             lambda: self.run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$").split(),
@@ -322,8 +330,4 @@ class ProgramTest(DesktopTest):
     def tearDown(self):
         if self.program.poll() is None:
             self.desktop.kill(self.program)
-        # The X server takes a killed program's windows down only after the process has gone;
-        # the next run's search for its first window must not find this run's, about to vanish.
-        wait_until(lambda: not self.desktop.run("xdotool", "search", "--onlyvisible", "--name",
-                                                ".").split(),
-                   timeout=20, what="the windows of the last run to go")
+        self.desktop.wait_windows_gone()

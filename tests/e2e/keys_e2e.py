@@ -1,6 +1,7 @@
 """Keys and looks as a user of frontlite meets them: only Tab and Shift+Tab move the focus, so an
 arrow key on a focused button leaves the focus, and every box's text, where they were; and the
 window looks the same whatever style the desktop asks Qt programs for."""
+import time
 import unittest
 
 from desktop import DesktopTest, centre
@@ -14,8 +15,13 @@ class Keys(DesktopTest):
 
     def tearDown(self):
         self.desktop.kill(self.program)
+        self.desktop.wait_windows_gone()
 
     def window_pixels(self, name):
+        # The focus on the Clash button rather than in a box, so that no blinking caret differs
+        # between two pictures of the same window.
+        self.desktop.key("Tab")
+        time.sleep(0.5)
         left, top, width, height = self.desktop.geometry(self.window)
         shot = self.desktop.screenshot_when(
             name, lambda shot: min(shot.pixel(left + 1, top + 1)) > 230)
@@ -24,6 +30,7 @@ class Keys(DesktopTest):
     def test_the_desktops_style_setting_changes_no_pixel(self):
         plain = self.window_pixels("frontlite-plain-style")
         self.desktop.kill(self.program)
+        self.desktop.wait_windows_gone()
         self.program = self.desktop.launch(FRONTLITE, {"QT_STYLE_OVERRIDE": "windows"})
         self.window = self.desktop.wait_active(LITE)
         self.assertEqual(self.window_pixels("frontlite-windows-style"), plain)

@@ -119,14 +119,16 @@ class Desktop:
         self.processes.append(process)
         return process
 
-    @staticmethod
-    def kill(process):
-        """Ends a launched program at once, with everything it started."""
+    def kill(self, process):
+        """Ends a launched program at once, with everything it started, and waits until its
+        windows are gone."""
         try:
             os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+        except ProcessLookupError:  # not a group of its own (the X server), or already gone
+            process.kill()
         process.wait()
+        if "DISPLAY" in self.env:
+            self.wait_windows_gone()
 
     @staticmethod
     def program_pid(process, timeout=10):
@@ -330,4 +332,3 @@ class ProgramTest(DesktopTest):
     def tearDown(self):
         if self.program.poll() is None:
             self.desktop.kill(self.program)
-        self.desktop.wait_windows_gone()

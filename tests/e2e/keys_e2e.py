@@ -15,7 +15,6 @@ class Keys(DesktopTest):
 
     def tearDown(self):
         self.desktop.kill(self.program)
-        self.desktop.wait_windows_gone()
 
     def window_pixels(self, name):
         # The focus on the Clash button rather than in a box, so that no blinking caret differs
@@ -30,7 +29,6 @@ class Keys(DesktopTest):
     def test_the_desktops_style_setting_changes_no_pixel(self):
         plain = self.window_pixels("frontlite-plain-style")
         self.desktop.kill(self.program)
-        self.desktop.wait_windows_gone()
         self.program = self.desktop.launch(FRONTLITE, {"QT_STYLE_OVERRIDE": "windows"})
         self.window = self.desktop.wait_active(LITE)
         self.assertEqual(self.window_pixels("frontlite-windows-style"), plain)

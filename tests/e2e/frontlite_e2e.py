@@ -4,7 +4,8 @@ import unittest
 from urllib.parse import parse_qs, urlsplit
 
 from desktop import ProgramTest, centre
-from windows import CONTROLS, FRAMES, LITE, LITE_ROWS, LOCAL_PREFIX, check_front_end_picture
+from windows import (CONTROLS, FRAMES, LITE, LITE_ROWS, LOCAL_PREFIX, check_fixed_frame,
+                     check_front_end_picture)
 
 PROGRAM = os.environ.get("PROGRAM", "frontlite")
 TITLE = LITE
@@ -33,12 +34,7 @@ class Frontlite(ProgramTest):
     def test_opens_centred_at_its_outer_size_not_resizable(self):
         frame = self.desktop.frame(self.window)
         self.assertEqual(self.desktop.geometry(frame), FRAMES[LITE])
-        self.assertIn(f'"{TITLE}"', self.desktop.prop(self.window, "_NET_WM_NAME"))
-        actions = self.desktop.prop(self.window, "_NET_WM_ALLOWED_ACTIONS")
-        self.assertIn("_NET_WM_ACTION_MINIMIZE", actions)
-        self.assertIn("_NET_WM_ACTION_CLOSE", actions)
-        self.assertNotIn("MAXIMIZE", actions)
-        self.assertNotIn("RESIZE", actions)
+        check_fixed_frame(self, self.desktop, self.window, TITLE)
 
     def test_offers_the_window_manager_its_icon_drawn_for_each_size(self):
         # A title bar takes 16 pixels, a task switcher 48, a high-resolution dock 256: each must

@@ -100,3 +100,14 @@ def check_front_end_picture(test, shot, left, top):
         test.assertTrue(white(x, y), (x, y))
     red = [shot.pixel(left + x, top + y) for x in range(8, 120) for y in range(328, 344)]
     test.assertTrue(any(r > 200 and g < 80 and b < 80 for r, g, b in red))
+
+
+def check_fixed_frame(test, desktop, window, title):
+    """The window offers the window manager its title, minimise and close, but no maximise and
+    no resize: a fixed single frame."""
+    test.assertIn(f'"{title}"', desktop.prop(window, "_NET_WM_NAME"))
+    actions = desktop.prop(window, "_NET_WM_ALLOWED_ACTIONS")
+    test.assertIn("_NET_WM_ACTION_MINIMIZE", actions)
+    test.assertIn("_NET_WM_ACTION_CLOSE", actions)
+    test.assertNotIn("MAXIMIZE", actions)
+    test.assertNotIn("RESIZE", actions)

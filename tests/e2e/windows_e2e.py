@@ -13,7 +13,7 @@ from urllib.parse import parse_qs, urlsplit
 
 from desktop import Desktop, centre, wait_until
 from windows import (BOX, CONTROLS, LITE, LITE_ROWS, LOCAL, LOCAL_ROWS, MODE, ONLINE, ONLINE_ROWS,
-                     check_front_end_picture)
+                     check_front_end_picture, check_fixed_frame)
 
 MODE_BUTTONS = CONTROLS[MODE]
 
@@ -166,12 +166,7 @@ class Frontlite(WineProgramTest):
     def test_opens_centred_at_its_outer_size_with_minimise_and_close_only(self):
         self.assertEqual(self.desktop.geometry(self.first_window), centred(325, 530))
         self.assertEqual(self.desktop.places(LITE)["outer"], centred(325, 530))
-        self.assertIn(f'"{LITE}"', self.desktop.prop(self.first_window, "_NET_WM_NAME"))
-        actions = self.desktop.prop(self.first_window, "_NET_WM_ALLOWED_ACTIONS")
-        self.assertIn("_NET_WM_ACTION_MINIMIZE", actions)
-        self.assertIn("_NET_WM_ACTION_CLOSE", actions)
-        self.assertNotIn("MAXIMIZE", actions)
-        self.assertNotIn("RESIZE", actions)
+        check_fixed_frame(self, self.desktop, self.first_window, LITE)
 
     def test_shows_the_program_icon_in_its_title_bar_and_task_switcher(self):
         # Wine hands the window manager the window class's two icons, drawn for 16 and 32 pixels

@@ -1,26 +1,15 @@
 // The conversion action that every convert button runs for its conversion row. It reaches the
-// window holding the row only through the two edit-box operations below, so it runs the same
-// against a live window and against a plain table in a test.
+// window holding the row only through the two edit-box operations of core/edit_boxes.h, so it
+// runs the same against a live window and against a plain table in a test.
 #pragma once
 
 #include <string_view>
 
+#include "core/edit_boxes.h"
 #include "core/link.h"
 #include "core/text.h"
 
 namespace core {
-
-// The edit boxes of one window, addressed by the control names the window gives them.
-class EditBoxes {
-public:
-    // The box's whole content as a new text, or an absent text when the box is empty.
-    virtual Text readContent(std::string_view box) const = 0;
-    // Replaces the box's whole content with a copy of `text`; an absent text empties it.
-    virtual void writeContent(std::string_view box, const char* text) = 0;
-
-protected:
-    ~EditBoxes() = default;
-};
 
 // A source edit box, a convert button and a result edit box of one window, bound to one template.
 struct ConversionRow {

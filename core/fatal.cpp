@@ -14,8 +14,12 @@ void installFatalReport(FatalReport report) { installedReport = report; }
 
 void fatal(std::string_view message) {
     if (installedReport) installedReport(message);
-    std::fprintf(stderr, "运行时出错!\n错误信息：%.*s\n", static_cast<int>(message.size()),
-                 message.data());
+    fatalOnStderr(message);
+}
+
+void fatalOnStderr(std::string_view message) {
+    std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(fatalReportIntroduction.size()),
+                 fatalReportIntroduction.data(), static_cast<int>(message.size()), message.data());
     std::exit(-1);
 }
 

@@ -39,11 +39,7 @@ bool Application::openModal(const WindowTemplate& from) {
     if (!window) return false;
     if (!deliverCreatedAndShow(*window)) return true;
     window->blockWhileModal(blockedBy(window));
-
-    Window* const saved = currentModal_;
-    currentModal_ = window;
     toolkit_->runUntilDestroyed(*window);
-    currentModal_ = saved;
     return true;
 }
 
@@ -71,7 +67,6 @@ void Application::windowOpened(Window& window) { openWindows_.push_back(&window)
 
 void Application::windowDestroyed(Window& window) {
     std::erase(openWindows_, &window);
-    if (&window == currentModal_) currentModal_ = nullptr;
     if (openWindows_.empty() && eventLoopRuns_) toolkit_->quitEventLoop(0);
 }
 

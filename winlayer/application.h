@@ -4,8 +4,8 @@
 // window has been destroyed and none is left open, the event loop ends with exit code 0.
 // Programs never count windows, block them or quit themselves.
 //
-// This object owns all of the layer's state: the open windows, the current modal window, and,
-// through the toolkit's backend, the toolkit itself and the hidden owner window of modal windows.
+// This object owns all of the layer's state: the open windows and, through the toolkit's backend,
+// the toolkit itself and the hidden owner window of modal windows.
 // What is said here holds for every toolkit; each backend implements the Toolkit part.
 #pragma once
 
@@ -66,8 +66,6 @@ public:
     void windowOpened(Window& window);
     void windowDestroyed(Window& window);
 
-    Toolkit& toolkit() { return *toolkit_; }
-
 private:
     // Runs the created event while the window is hidden, then shows it. False when the handler
     // closed the window.
@@ -77,7 +75,6 @@ private:
 
     std::unique_ptr<Toolkit> toolkit_;
     std::vector<Window*> openWindows_;
-    Window* currentModal_ = nullptr;  // whose nested loop runs; saved and restored around each
     bool eventLoopRuns_ = false;
 };
 

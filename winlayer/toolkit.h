@@ -9,6 +9,12 @@
 
 namespace winlayer {
 
+// The size of the one font of every window and control: a Chinese desktop's default GUI font,
+// 9 points at 96 dots per inch, 12 pixels. It is enlarged only by the desktop's whole scale factor,
+// as every place of a template is, so that no density setting changes what fits in a control;
+// each backend picks the face.
+inline constexpr int defaultFontPixels = 12;
+
 class Application;
 class Window;
 

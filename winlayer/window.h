@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/conversion.h"
+#include "core/edit_boxes.h"
 #include "winlayer/window_template.h"
 
 namespace winlayer {

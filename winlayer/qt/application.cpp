@@ -37,9 +37,6 @@ namespace winlayer {
 namespace qt {
 namespace {
 
-// A Chinese desktop's default GUI font, 9 points at 96 dots per inch, fixed in pixels and
-// enlarged only with the whole window, so that no DPI setting changes what fits in a control.
-constexpr int defaultFontPixels = 12;
 // The windows' texts are laid out for a font whose Latin letters and blanks are half as wide as
 // a Chinese character: eighteen blanks move "Clash转换" to the middle of its window, and a rule
 // of "- " pairs reaches across it. In this one a blank is 6 pixels at 12, "转" 12; the Micro
@@ -152,15 +149,11 @@ public:
 
 [[noreturn]] void showReport(std::string_view message) {
     ReportingApplication* application = ReportingApplication::current();
-    if (!application || application->reportShown) {
-        // No toolkit to show it, or the report itself failed, e.g. its box found no memory either.
-        std::fprintf(stderr, "运行时出错!\n错误信息：%.*s\n", static_cast<int>(message.size()),
-                     message.data());
-        std::exit(-1);
-    }
+    // No toolkit to show it, or the report itself failed, e.g. its box found no memory either.
+    if (!application || application->reportShown) core::fatalOnStderr(message);
     application->reportShown = true;
-    QMessageBox report(QMessageBox::Critical, QStringLiteral("错误"),
-                       QStringLiteral("运行时出错!\n\n错误信息：") + toQString(message),
+    QMessageBox report(QMessageBox::Critical, toQString(core::fatalReportCaption),
+                       toQString(core::fatalReportIntroduction) + toQString(message),
                        QMessageBox::Ok);
     withChineseOk(report);
     report.exec();
@@ -221,9 +214,9 @@ struct ReachableDisplay {
 };
 
 // A Wayland compositor knows no hidden owner, nor any window the program has not shown: there a
-// modal window is kept above the program's shown unowned window (frontdual's mode window) as its
-// transient child. On X11 the hidden owner does this, without a taskbar button.
-void keepAboveModeWindow(Window& modal) {
+// modal window is kept above the program's first shown unowned window (in frontdual the mode
+// window) as its transient child. On X11 the hidden owner does this, without a taskbar button.
+void keepAboveShownUnownedWindow(Window& modal) {
     if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* window = dynamic_cast<Window*>(top);
@@ -261,7 +254,7 @@ public:
         if (owned) {
             window->windowHandle()->setTransientParent(hiddenOwner());
             keepOffTaskbar(window);
-            keepAboveModeWindow(*window);
+            keepAboveShownUnownedWindow(*window);
         }
         const std::vector<QWidget*> cycle = window->focusCycle();
         if (!cycle.empty()) cycle.front()->setFocus(Qt::OtherFocusReason);

@@ -29,12 +29,11 @@ namespace winlayer {
 namespace win32 {
 namespace {
 
-// The templates are laid out for a Chinese desktop's default GUI font: 9 points at 96 dots per
-// inch, 12 pixels. The face is the desktop's own message font ("Microsoft YaHei UI" on Chinese
-// Windows 7 and later, "Segoe UI" with its Chinese fallback elsewhere), but the size is 12 pixels
-// times the same whole-number factor as every place: the desktop's own size follows the exact
-// density, and at 125 % its 15-pixel text would overflow the 16-pixel headings and labels.
-constexpr int defaultFontPixels = 12;
+// The face is the desktop's own message font ("Microsoft YaHei UI" on Chinese Windows 7 and
+// later, "Segoe UI" with its Chinese fallback elsewhere), but the size is the layer's
+// (defaultFontPixels) times the same whole-number factor as every place: the desktop's own size
+// follows the exact density, and at 125 % its 15-pixel text would overflow the 16-pixel headings
+// and labels.
 
 OwnedFont makeDefaultFont(int scale) {
     NONCLIENTMETRICSW metrics{};
@@ -47,8 +46,9 @@ OwnedFont makeDefaultFont(int scale) {
 }
 
 [[noreturn]] void showFatalReport(std::string_view message) {
-    const std::wstring text = L"运行时出错!\n\n错误信息：" + toWide(message);
-    MessageBoxW(nullptr, text.c_str(), L"错误", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    const std::wstring text = toWide(core::fatalReportIntroduction) + toWide(message);
+    MessageBoxW(nullptr, text.c_str(), toWide(core::fatalReportCaption).c_str(),
+                MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     std::exit(-1);
 }
 

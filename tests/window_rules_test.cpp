@@ -1,5 +1,6 @@
 // The window layer's own rules, the same under every toolkit: the template check, the focus
-// cycle, the modal record and the end rule, driven through a toolkit that only keeps books. This
+// cycle, a window's life (the modal record, the close rule, nested loops) and the end rule, driven
+// through a toolkit that only keeps books and windows that only give the layer's primitives. This
 // test includes no toolkit header, so it runs wherever the layer is built, Windows included.
 #include <gtest/gtest.h>
 
@@ -21,42 +22,54 @@ using winlayer::Application;
 using winlayer::ControlKind;
 using winlayer::WindowTemplate;
 
-// A window that is only its state: whether it takes input, and whether it has been shown.
+struct Books;
+
+// A window that is only its state: whether it takes input, whether it has been shown, and what the
+// layer's rule asked of it. Its close requests go to the real rule, as a close box's do.
 class BookWindow final : public winlayer::Window {
 public:
-    BookWindow(Application& application, const WindowTemplate& from, bool owned)
-        : winlayer::Window(application, from, owned) {
-        application.windowOpened(*this);
-    }
-    ~BookWindow() override { application().windowDestroyed(*this); }
+    BookWindow(Application& application, const WindowTemplate& from, bool owned, Books& books)
+        : winlayer::Window(application, from, owned), books_(books) {}
 
     core::Text readContent(std::string_view) const override { return nullptr; }
     void writeContent(std::string_view, const char*) override {}
     bool takesInput() const override { return takesInput_; }
     void setTakesInput(bool takes) override { takesInput_ = takes; }
 
-    // As a close box does: the blocked windows get their state back while this one exists.
-    void close() {
-        releaseBlocked();
-        delete this;
-    }
-
     bool shown = false;
+
+protected:
+    void hideAndEndOwnLoops() override;
+    void destroyNatively() override;
 
 private:
     bool takesInput_ = true;
+    Books& books_;
 };
 
 struct Books {
     std::vector<std::string> calls;
     std::vector<int> quitCodes;
     // What the user does while a modal window's nested loop runs; it must close that window.
-    std::function<void(BookWindow&)> insideModalLoop = [](BookWindow& w) { w.close(); };
+    std::function<void(BookWindow&)> insideModalLoop = [](BookWindow& w) { w.requestClose(); };
     std::function<void()> whileBoxIsShown = [] {};
     // What the user does while the program's event loop runs.
     std::function<void()> whileLoopRuns = [] {};
+    // Seen just before the layer destroys a window, while it still exists.
+    std::function<void(BookWindow&)> beforeDestroyed = [](BookWindow&) {};
     std::vector<BookWindow*> created;
 };
+
+void BookWindow::hideAndEndOwnLoops() {
+    shown = false;
+    books_.calls.push_back("hide " + std::string(windowTemplate().title));
+}
+
+void BookWindow::destroyNatively() {
+    books_.beforeDestroyed(*this);
+    books_.calls.push_back("destroy " + std::string(windowTemplate().title));
+    delete this;
+}
 
 class BookToolkit final : public winlayer::Toolkit {
 public:
@@ -65,7 +78,7 @@ public:
     winlayer::Window* createHidden(Application& application, const WindowTemplate& from,
                                    bool owned) override {
         books_.calls.push_back("create " + std::string(from.title));
-        return books_.created.emplace_back(new BookWindow(application, from, owned));
+        return books_.created.emplace_back(new BookWindow(application, from, owned, books_));
     }
     void show(winlayer::Window& window) override {
         static_cast<BookWindow&>(window).shown = true;
@@ -82,7 +95,7 @@ public:
         books_.insideModalLoop(static_cast<BookWindow&>(window));
         if (application.isOpen(&window)) {
             ADD_FAILURE() << "the nested loop would never return: its window is still open";
-            static_cast<BookWindow&>(window).close();
+            delete &window;
         }
     }
     void showInformation(std::string_view message) override {
@@ -169,10 +182,10 @@ TEST_F(WindowRules, TheCreatedEventRunsWhileTheWindowIsHiddenAndMayCloseIt) {
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(shownDuringCreated);
     EXPECT_EQ(books.calls, (std::vector<std::string>{"create 甲", "box 请选择转换方式", "show 甲"}));
-    window->close();
+    window->requestClose();
 
     WindowTemplate closesItself = plain;
-    closesItself.created = [](winlayer::Window& w) { static_cast<BookWindow&>(w).close(); };
+    closesItself.created = [](winlayer::Window& w) { static_cast<BookWindow&>(w).requestClose(); };
     EXPECT_EQ(open(closesItself), nullptr);
     EXPECT_EQ(application.openWindowCount(), 0u);
 }
@@ -189,9 +202,12 @@ TEST_F(WindowRules, AModalWindowBlocksTheOthersAndGivesBackExactlyTheirStateBefo
         blockedTookInput = alreadyBlocked->takesInput();
         modalTookInput = modal.takesInput();
         EXPECT_TRUE(modal.isOwned());
-        modal.releaseBlocked();  // the first step of its closing, while it still exists
-        modeBackBeforeModalGone = mode->takesInput() && application.isOpen(&modal);
-        modal.close();
+        mode->requestClose();  // refused: a blocked window refuses every input
+        EXPECT_TRUE(application.isOpen(mode));
+        books.beforeDestroyed = [&](BookWindow& gone) {
+            if (&gone == &modal) modeBackBeforeModalGone = mode->takesInput();
+        };
+        modal.requestClose();
     };
     EXPECT_TRUE(application.openModal(plain));
 
@@ -203,8 +219,49 @@ TEST_F(WindowRules, AModalWindowBlocksTheOthersAndGivesBackExactlyTheirStateBefo
     EXPECT_FALSE(alreadyBlocked->takesInput());
     EXPECT_EQ(application.openWindowCount(), 2u);
     EXPECT_TRUE(books.quitCodes.empty());  // the end rule applies only to a running event loop
-    alreadyBlocked->close();
-    mode->close();
+    alreadyBlocked->setTakesInput(true);
+    alreadyBlocked->requestClose();
+    mode->requestClose();
+    EXPECT_EQ(application.openWindowCount(), 0u);
+}
+
+// A context menu of an edit box: the window's close is accepted during the menu's loop, but the
+// window goes only when that loop has returned, and the end rule waits for it.
+TEST_F(WindowRules, AWindowIsNeverDestroyedWhileANestedLoopOfItsOwnRuns) {
+    books.whileLoopRuns = [&] {
+        BookWindow* start = books.created.at(0);
+        {
+            const winlayer::Window::NestedLoop menu(start);
+            {
+                const winlayer::Window::NestedLoop submenu(start);
+                start->requestClose();
+                start->requestClose();  // a second request changes nothing
+            }
+            EXPECT_TRUE(application.isOpen(start)) << "destroyed under the outer loop";
+            EXPECT_FALSE(start->shown);
+            EXPECT_TRUE(books.quitCodes.empty());
+        }
+        EXPECT_FALSE(application.isOpen(start));
+    };
+    EXPECT_EQ(application.run(plain), 0);
+    EXPECT_EQ(books.calls,
+              (std::vector<std::string>{"create 甲", "show 甲", "hide 甲", "destroy 甲"}));
+    EXPECT_EQ(books.quitCodes, std::vector<int>{0});
+}
+
+// The same in a modal window: the windows it blocked are given back with the accepted close, and
+// its own modal loop ends once the menu's has returned and the window is gone.
+TEST_F(WindowRules, AModalWindowClosedInItsOwnLoopGivesTheOthersBackAtOnce) {
+    BookWindow* mode = open(plain);
+    books.insideModalLoop = [&](BookWindow& modal) {
+        const winlayer::Window::NestedLoop menu(&modal);
+        modal.requestClose();
+        EXPECT_TRUE(mode->takesInput());
+        EXPECT_TRUE(application.isOpen(&modal));
+    };
+    EXPECT_TRUE(application.openModal(plain));
+    EXPECT_EQ(application.openWindowCount(), 1u);
+    mode->requestClose();
 }
 
 TEST_F(WindowRules, AModalWindowThatCannotBeCreatedBlocksNothingAndRunsNoLoop) {
@@ -214,7 +271,7 @@ TEST_F(WindowRules, AModalWindowThatCannotBeCreatedBlocksNothingAndRunsNoLoop) {
     EXPECT_FALSE(application.openModal(broken));
     EXPECT_TRUE(mode->takesInput());
     EXPECT_EQ(books.calls, (std::vector<std::string>{"create 甲", "show 甲"}));
-    mode->close();
+    mode->requestClose();
 }
 
 TEST_F(WindowRules, TheInformationBoxBlocksEveryWindowUntilItIsDismissed) {
@@ -227,17 +284,18 @@ TEST_F(WindowRules, TheInformationBoxBlocksEveryWindowUntilItIsDismissed) {
     EXPECT_FALSE(modeTookInput);
     EXPECT_TRUE(mode->takesInput());
     EXPECT_FALSE(blocked->takesInput());
-    blocked->close();
-    mode->close();
+    blocked->setTakesInput(true);
+    blocked->requestClose();
+    mode->requestClose();
 }
 
 TEST_F(WindowRules, TheProgramEndsWithZeroExactlyWhenItsLastWindowIsDestroyed) {
     books.whileLoopRuns = [&] {
         BookWindow* start = books.created.at(0);
         BookWindow* other = open(plain);
-        start->close();
+        start->requestClose();
         EXPECT_TRUE(books.quitCodes.empty()) << "a window is still open";
-        other->close();
+        other->requestClose();
     };
     EXPECT_EQ(application.run(plain), 0);
     EXPECT_EQ(books.quitCodes, std::vector<int>{0});

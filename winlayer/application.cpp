@@ -46,15 +46,10 @@ bool Application::openModal(const WindowTemplate& from) {
 void Application::showInformation(std::string_view message) {
     // The box is task-modal: the program's windows take no input while it is up, and each gets
     // back the state it had before once it is dismissed.
-    std::vector<std::pair<Window*, bool>> blocked;
-    for (Window* window : openWindows_) {
-        blocked.emplace_back(window, window->takesInput());
-        window->setTakesInput(false);
-    }
+    BlockedWindows blocked(*this);
+    blocked.block(openWindows_);
     toolkit_->showInformation(message);
-    for (const auto& [window, tookInput] : blocked) {
-        if (isOpen(window)) window->setTakesInput(tookInput);
-    }
+    blocked.release();
 }
 
 void Application::fatal(std::string_view message) { core::fatal(message); }
@@ -76,6 +71,7 @@ bool Application::deliverCreatedAndShow(Window& window) {
         if (!isOpen(&window)) return false;
     }
     toolkit_->show(window);
+    window.stage_ = Window::Stage::Shown;
     return true;
 }
 

@@ -62,11 +62,11 @@ public:
     std::size_t openWindowCount() const { return openWindows_.size(); }
     bool isOpen(const Window* window) const;
 
-    // Told by each backend window as it comes into being and just before it is gone.
+private:
+    friend class Window;  // tells of its coming into being and of its end
     void windowOpened(Window& window);
     void windowDestroyed(Window& window);
 
-private:
     // Runs the created event while the window is hidden, then shows it. False when the handler
     // closed the window.
     bool deliverCreatedAndShow(Window& window);

@@ -4,23 +4,53 @@
 
 namespace winlayer {
 
-Window::Window(Application& application, const WindowTemplate& from, bool owned)
-    : application_(application), template_(from), owned_(owned) {}
-
-Window::~Window() = default;
-
-void Window::blockWhileModal(const std::vector<Window*>& others) {
-    for (Window* other : others) {
-        blocked_.emplace_back(other, other->takesInput());
-        other->setTakesInput(false);
+void BlockedWindows::block(const std::vector<Window*>& windows) {
+    for (Window* window : windows) {
+        record_.emplace_back(window, window->takesInput());
+        window->setTakesInput(false);
     }
 }
 
-void Window::releaseBlocked() {
-    for (const auto& [window, tookInput] : blocked_) {
+void BlockedWindows::release() {
+    for (const auto& [window, tookInput] : record_) {
         if (application_.isOpen(window)) window->setTakesInput(tookInput);
     }
-    blocked_.clear();
+    record_.clear();
+}
+
+Window::Window(Application& application, const WindowTemplate& from, bool owned)
+    : application_(application), template_(from), owned_(owned), blocked_(application) {
+    application.windowOpened(*this);
+}
+
+// Also when the window goes in a way of the toolkit's own, without a close request.
+Window::~Window() {
+    blocked_.release();
+    application_.windowDestroyed(*this);
+}
+
+void Window::blockWhileModal(const std::vector<Window*>& others) { blocked_.block(others); }
+
+void Window::requestClose() {
+    if (stage_ == Stage::Closing || stage_ == Stage::Destroying || !takesInput()) return;
+    blocked_.release();
+    if (nestedLoops_ > 0) {
+        stage_ = Stage::Closing;  // destroyed by the last NestedLoop to end
+        hideAndEndOwnLoops();
+        return;
+    }
+    stage_ = Stage::Destroying;
+    destroyNatively();
+}
+
+Window::NestedLoop::NestedLoop(Window* window) : window_(window) {
+    if (window_) ++window_->nestedLoops_;
+}
+
+Window::NestedLoop::~NestedLoop() {
+    if (!window_ || --window_->nestedLoops_ > 0 || window_->stage_ != Stage::Closing) return;
+    window_->stage_ = Stage::Destroying;
+    window_->destroyNatively();
 }
 
 }  // namespace winlayer

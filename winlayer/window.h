@@ -3,9 +3,20 @@
 // Handlers reach the window's edit boxes by name and the application that opened it. Each backend
 // derives the toolkit's own window from this and gives it its controls, drawing and keys.
 //
-// A window opened modally blocks the program's other windows and keeps the record of what it
-// blocked: each window together with whether it took input just before. Closing it gives every
-// window that is still open exactly that state back, before the modal window is destroyed.
+// The life of every window is kept here, once for all toolkits:
+// - created hidden by the toolkit, with its controls; the application knows it from then on;
+// - shown, once its created event has run;
+// - blocked and unblocked: a window opened modally blocks the program's other unowned windows and
+//   keeps the record of what it blocked (BlockedWindows);
+// - close requested (the close box, Esc, the window manager, a handler): refused while the window
+//   takes no input, as it refuses every input; otherwise the windows it blocked get their state
+//   back first, while it still exists, so that one of them can take the activation;
+// - destroyed, but never while a nested loop of its own runs (an edit box's context menu): a close
+//   accepted meanwhile hides the window and ends those loops at once, and the window is destroyed
+//   once the last of them has returned. Destroyed inside the loop, the menu's owner would be freed
+//   under the menu, and freed once more when the menu returns.
+// A backend gives only the primitives below (take or refuse input, hide and end its own loops,
+// destroy), the toolkit's creating and showing, and a NestedLoop around each loop of a control.
 #pragma once
 
 #include <utility>
@@ -17,6 +28,23 @@
 namespace winlayer {
 
 class Application;
+class Window;
+
+// What one blocker (a modal window, the information box) blocked: each window together with
+// whether it took input just before. Released, every window that is still open gets exactly that
+// state back, e.g. a window that an earlier modal window had blocked stays blocked.
+class BlockedWindows {
+public:
+    explicit BlockedWindows(const Application& application) : application_(application) {}
+
+    // Blocks each of `windows`, remembering whether it took input.
+    void block(const std::vector<Window*>& windows);
+    void release();
+
+private:
+    const Application& application_;
+    std::vector<std::pair<Window*, bool>> record_;  // (window, took input before)
+};
 
 class Window : public core::EditBoxes {
 public:
@@ -32,25 +60,52 @@ public:
     // Owned windows are those opened modally: owned by the program's hidden owner window, they
     // have no taskbar button and are never blocked by another modal opening.
     bool isOwned() const { return owned_; }
+    bool isShown() const { return stage_ == Stage::Shown; }
 
     // Whether the user's clicks, keys and close requests reach the window. A window that does
     // not take input keeps its look: a window under a modal one shows no reaction, not grey.
     virtual bool takesInput() const = 0;
     virtual void setTakesInput(bool takes) = 0;
 
-    // Blocks each of `others`, remembering whether it took input just before.
+    // Blocks each of `others` for as long as this window, opened modally, exists.
     void blockWhileModal(const std::vector<Window*>& others);
-    // Gives each window blocked by this one that is still open its remembered state back.
-    void releaseBlocked();
+
+    // Every close request, whoever makes it, as described above. The window may be gone on return.
+    void requestClose();
+
+    // Held by a control for as long as a nested loop of its own runs, e.g. around a context
+    // menu's. `window` may be null: a control outside the program's windows.
+    class NestedLoop {
+    public:
+        explicit NestedLoop(Window* window);
+        ~NestedLoop();
+        NestedLoop(const NestedLoop&) = delete;
+        NestedLoop& operator=(const NestedLoop&) = delete;
+
+    private:
+        Window* window_;
+    };
 
 protected:
     Window(Application& application, const WindowTemplate& from, bool owned);
 
+    // Hides the window, and ends the nested loops of its controls (closes their popups); each
+    // returns soon after, and the last destroys the window.
+    virtual void hideAndEndOwnLoops() = 0;
+    // Destroys the window, its native one and this object, at once or as soon as the event being
+    // handled has returned. The layer does not touch the window once it has asked.
+    virtual void destroyNatively() = 0;
+
 private:
+    friend class Application;  // marks the window shown
+    enum class Stage { Created, Shown, Closing, Destroying };
+
     Application& application_;
     const WindowTemplate& template_;
     const bool owned_;
-    std::vector<std::pair<Window*, bool>> blocked_;  // (window, took input before)
+    Stage stage_ = Stage::Created;
+    int nestedLoops_ = 0;  // of the controls, running now
+    BlockedWindows blocked_;
 };
 
 }  // namespace winlayer

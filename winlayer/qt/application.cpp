@@ -1,7 +1,23 @@
-// The Qt backend's toolkit: the QApplication, the hidden owner of modal windows, the nested loops
-// of modal openings, and the message boxes. Qt does most of the work itself; what is ours is that
-// pixel sizes are taken literally, the frame is settled with the window manager before the first
-// map (so the outer size and place are exact), and nothing turns grey when a window is blocked.
+// The Qt backend's toolkit: Qt 6 Widgets on X11 (Wayland and the tests' offscreen platform too),
+// with xcb where Qt does not ask the X server what it must.
+//
+// What it does itself, because Qt would do it otherwise or not at all:
+// - pixel sizes taken literally: Qt's own scaling is off before it starts, and every place, the
+//   font and the pictures are enlarged by the desktop's whole scale factor (winlayer/scale.h);
+// - the frame settled with the window manager before the first map, so that a window's outer
+//   size and place are exact (x11_window_manager.h); on Wayland, the client area fitted to the
+//   frame Qt draws itself;
+// - the hidden owner of modal windows, a native window never shown, so they get no taskbar button;
+// - a blocked window keeps its look, offers no move, comes back from minimising and hands its
+//   activation to the window that blocks it (window.h);
+// - the edit box, drawn and keyed by us (edit_box.h says why);
+// - the run-time report, shown only once an event's handling has been unwound, and the size of a
+//   failed request for memory (failed_request.h);
+// - the default font, the Fusion style, Chinese captions on the message boxes' buttons.
+// What it leaves to Qt: the event loop and its nested loops, push buttons, message boxes, the
+// clipboard, the tab chain (set once to the focus cycle), activation after a window closes, and
+// screen readers through AT-SPI.
+// What it does not do: per-monitor density, or a change of density while the program runs.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>

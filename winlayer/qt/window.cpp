@@ -42,7 +42,6 @@ Window::Window(Application& application, const WindowTemplate& from, bool owned)
       winlayer::Window(application, from, owned),
       background_(from.background ? toQColor(*from.background) : palette().color(QPalette::Button)),
       picture_(toScaledQPixmap(from.picture)) {
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(toQString(from.title));
     controls_.reserve(from.controls.size());
     for (const ControlEntry& entry : from.controls) {
@@ -56,13 +55,9 @@ Window::Window(Application& application, const WindowTemplate& from, bool owned)
         auto* button = static_cast<QAbstractButton*>(control(click.button));
         connect(button, &QAbstractButton::clicked, this, [this, &click] { click.handler(*this); });
     }
-    application.windowOpened(*this);
 }
 
-Window::~Window() {
-    releaseBlocked();
-    application().windowDestroyed(*this);
-}
+Window::~Window() = default;
 
 QWidget* Window::control(std::string_view name) const {
     auto found = std::find_if(controls_.begin(), controls_.end(),
@@ -159,39 +154,28 @@ void Window::paintEvent(QPaintEvent*) {
 }
 
 void Window::closeEvent(QCloseEvent* event) {
-    // A blocked window refuses the window manager's close request, as it refuses every input.
-    if (!isEnabled()) {
-        event->ignore();
-        return;
-    }
-    // The windows this one blocked take the activation back while it still exists.
-    releaseBlocked();
-    if (nestedLoops_ == 0) {
-        event->accept();
-        return;
-    }
-    // Closed for the user now; destroyed when the last loop has returned (~NestedLoop).
-    closeAccepted_ = true;
+    // Refused by the toolkit's measure: the layer's rule hides and destroys the window itself.
+    event->ignore();
+    requestClose();
+}
+
+void Window::hideAndEndOwnLoops() {
     hide();
     while (QWidget* popup = QApplication::activePopupWidget()) {
         if (!descendsFrom(popup, this)) break;
         popup->close();
     }
-    event->ignore();
+}
+
+// Later, from the loop that delivered the event being handled: for a modal window that is its own
+// loop, which then ends.
+void Window::destroyNatively() {
+    hide();
+    deleteLater();
 }
 
 Window::NestedLoop::NestedLoop(QWidget& control)
-    : window_(dynamic_cast<Window*>(control.window())) {
-    if (window_) ++window_->nestedLoops_;
-}
-
-Window::NestedLoop::~NestedLoop() {
-    if (!window_) return;
-    // Posted from inside the control's event, so the loop that delivered that event destroys
-    // the window once the event has returned; for a modal window that is its own loop, which
-    // then ends as after any other close.
-    if (--window_->nestedLoops_ == 0 && window_->closeAccepted_) window_->deleteLater();
-}
+    : winlayer::Window::NestedLoop(dynamic_cast<Window*>(control.window())) {}
 
 void Window::keyPressEvent(QKeyEvent* event) {
     const auto modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);

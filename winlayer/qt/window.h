@@ -10,9 +10,8 @@
 // window manager sees it too: no move is offered, a minimising is undone, and an activation
 // passes to the window that blocks it.
 //
-// A window is never destroyed while a nested loop of one of its controls runs (an edit box's
-// context menu): a close accepted meanwhile hides the window and closes the loop's popup at once,
-// and the window is destroyed only when the last such loop has returned.
+// Every close request, the window manager's included, goes to the layer's rule (winlayer/window.h);
+// the window only hides, closes the popups of its controls' nested loops and deletes itself later.
 #pragma once
 
 #include <QPixmap>
@@ -45,21 +44,18 @@ public:
     bool takesInput() const override { return isEnabled(); }
     void setTakesInput(bool takes) override;
 
-    // Held by a control for as long as a nested loop of its own runs, e.g. around QMenu::exec.
-    // A context menu built on the stack with the box as its parent would otherwise be freed twice:
+    // Held by a control for as long as a nested loop of its own runs, e.g. around QMenu::exec:
+    // a context menu built on the stack with the box as its parent would otherwise be freed twice,
     // once with the window destroyed inside the menu's loop, once when exec() returns.
-    class NestedLoop {
+    class NestedLoop : public winlayer::Window::NestedLoop {
     public:
         explicit NestedLoop(QWidget& control);
-        ~NestedLoop();
-        NestedLoop(const NestedLoop&) = delete;
-        NestedLoop& operator=(const NestedLoop&) = delete;
-
-    private:
-        QPointer<Window> window_;  // null when the control lies in no window of ours
     };
 
 protected:
+    void hideAndEndOwnLoops() override;
+    void destroyNatively() override;
+
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -75,8 +71,6 @@ private:
     QPixmap picture_;
     QPointer<QWidget> focusBeforeBlocked_;
     bool keepsLookWhenBlocked_ = false;
-    int nestedLoops_ = 0;         // of the controls, running now
-    bool closeAccepted_ = false;  // while one ran; destroyed once the last has returned
 };
 
 }  // namespace winlayer::qt

@@ -17,6 +17,9 @@ namespace {
 
 constexpr wchar_t className[] = L"FrontendWindow";
 
+// Posted by destroyNatively: the window is destroyed when it arrives.
+constexpr UINT destroyMessage = WM_APP;
+
 // A fixed single frame: no WS_THICKFRAME, so it cannot be dragged to another size, and no
 // WS_MAXIMIZEBOX, so Windows shows maximise disabled beside minimise. The controls are not drawn
 // over when the window paints.
@@ -124,7 +127,6 @@ Window::Window(Application& application, const WindowTemplate& from, HWND owner,
     const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     CreateWindowExW(0, className, toWide(from.title).c_str(), frameStyle, left, top, width, height,
                     owner, nullptr, GetModuleHandleW(nullptr), this);
-    application.windowOpened(*this);
     if (!window_) return;
     createControls();
 }
@@ -135,8 +137,6 @@ Window::~Window() {
         SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
         window_.reset();
     }
-    releaseBlocked();
-    application().windowDestroyed(*this);
 }
 
 void Window::createControls() {
@@ -164,7 +164,11 @@ void Window::createControls() {
             break;
         case ControlKind::EditBox:
             control.handle = create(WS_EX_CLIENTEDGE, WC_EDITW, L"", ES_LEFT | ES_AUTOHSCROLL);
-            if (control.handle) SendMessageW(control.handle, EM_SETLIMITTEXT, editBoxLimit, 0);
+            if (control.handle) {
+                SendMessageW(control.handle, EM_SETLIMITTEXT, editBoxLimit, 0);
+                SetWindowSubclass(control.handle, &Window::editBoxProcedure, 0,
+                                  reinterpret_cast<DWORD_PTR>(this));
+            }
             break;
         case ControlKind::Label:
         case ControlKind::TransLabel: control.text = text; break;
@@ -283,7 +287,8 @@ LRESULT Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // Minimised windows are activated too; they have no control to focus.
         if (!HIWORD(wParam)) onActivate(LOWORD(wParam) != WA_INACTIVE);
         return 0;
-    case WM_CLOSE: onClose(); return 0;
+    case WM_CLOSE: requestClose(); return 0;
+    case destroyMessage: DestroyWindow(window_.get()); return 0;
     default: return DefWindowProcW(window_.get(), message, wParam, lParam);
     }
 }
@@ -347,13 +352,23 @@ void Window::onActivate(bool active) {
     }
 }
 
-void Window::onClose() {
-    // A window under a modal one refuses the close request as it refuses every other input.
-    if (!takesInput()) return;
-    // The windows this one blocked are enabled while it still exists, so one of them can take
-    // the activation when it goes.
-    releaseBlocked();
-    DestroyWindow(window_.get());
+// The edit box's context menu runs its loop inside the box's own WM_CONTEXTMENU, with the box as
+// its owner: the window, and the box with it, must outlive that message.
+LRESULT CALLBACK Window::editBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR, DWORD_PTR window) {
+    if (message == WM_CONTEXTMENU) {
+        const NestedLoop loop(reinterpret_cast<Window*>(window));
+        return DefSubclassProc(box, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(box, &Window::editBoxProcedure, 0);
+    return DefSubclassProc(box, message, wParam, lParam);
 }
+
+void Window::hideAndEndOwnLoops() {
+    ShowWindow(window_.get(), SW_HIDE);
+    EndMenu();
+}
+
+void Window::destroyNatively() { PostMessageW(window_.get(), destroyMessage, 0, 0); }
 
 }  // namespace winlayer::win32

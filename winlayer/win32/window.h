@@ -11,7 +11,10 @@
 // the order of the focus cycle rather than the order of the controls on the screen.
 //
 // The C++ object lives exactly as long as its window handle: it is deleted when the window
-// receives its last message, WM_NCDESTROY, so closing a window in any way also frees it.
+// receives its last message, WM_NCDESTROY, so closing a window in any way also frees it. Every
+// close request goes to the layer's rule (winlayer/window.h), which destroys the window through a
+// posted message, never inside the message that asked; an edit box's context menu is a nested
+// loop of the window's own.
 #pragma once
 
 #include <windows.h>
@@ -54,6 +57,10 @@ public:
     // own: it must then not reach the control.
     bool handleWindowKey(const MSG& message);
 
+protected:
+    void hideAndEndOwnLoops() override;
+    void destroyNatively() override;
+
 private:
     struct Control {
         const ControlEntry* entry;
@@ -67,6 +74,8 @@ private:
     ~Window() override;
 
     static LRESULT CALLBACK procedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK editBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
+                                             UINT_PTR, DWORD_PTR window);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
@@ -76,7 +85,6 @@ private:
     void drawLabel(HDC dc, const Control& label) const;
     void onClicked(HWND button);
     void onActivate(bool active);
-    void onClose();
     void moveFocus(bool backward);
     bool isOurs(HWND control) const;
 

@@ -1,50 +1,81 @@
-// Decoding the programs' embedded PNG pictures with libpng's simplified reading interface, as a
-// window layer does that has no image loader of its own (Win32's): into 32-bit BGRA rows, the
-// layout of a top-down DIB section. The Windows tree builds libpng from Debian's source with its
-// static zlib (cmake/WindowsDependencies.cmake), so there this also proves that build.
+// The window layer's picture decoding (winlayer::decodePicture), which every backend draws the
+// programs' embedded PNG pictures from: the pixels as 0xAARRGGBB words, each colour in its own
+// channel. The Windows tree builds libpng from Debian's source with its static zlib
+// (cmake/WindowsDependencies.cmake), so there this also proves that build.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstddef>
-#include <span>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "smilePicture.h"
+#include "winlayer/picture.h"
 
 namespace {
 
-struct Decoded {
-    bool ok = false;
-    std::string error;
-    unsigned width = 0, height = 0;
-    std::vector<unsigned char> bgra;
-};
+using winlayer::decodePicture;
 
-Decoded decode(std::span<const unsigned char> file) {
-    Decoded result;
+// A PNG file of `width` x `height` pixels given as R, G, B, A bytes, written with libpng.
+std::vector<unsigned char> encodeRgba(unsigned width, unsigned height,
+                                      const std::vector<unsigned char>& rgba) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
-        result.error = image.message;
-        return result;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) return {};
+    std::vector<unsigned char> file(size);
+    if (!png_image_write_to_memory(&image, file.data(), &size, 0, rgba.data(), 0, nullptr)) {
+        return {};
     }
-    image.format = PNG_FORMAT_BGRA;
-    result.width = image.width;
-    result.height = image.height;
-    result.bgra.resize(PNG_IMAGE_SIZE(image));
-    result.ok = png_image_finish_read(&image, nullptr, result.bgra.data(), 0, nullptr) != 0;
-    if (!result.ok) result.error = image.message;
-    png_image_free(&image);
-    return result;
+    file.resize(size);
+    return file;
 }
 
-TEST(PngDecoding, SmilePictureComesOutWithItsSizeAndDrawing) {
-    const Decoded smile = decode(smilePicture);
-    ASSERT_TRUE(smile.ok) << smile.error;
-    EXPECT_EQ(smile.width, 139u);
-    EXPECT_EQ(smile.height, 132u);
-    ASSERT_EQ(smile.bgra.size(), 139u * 132u * 4u);
+// Each colour lands in its own channel of the word, and alpha is kept as it is, not
+// premultiplied: a backend that swapped two channels would draw a red heading blue.
+TEST(PictureDecoding, EachColourComesOutInItsOwnChannelOfTheWord) {
+    struct Case {
+        const char* name;
+        unsigned char r, g, b, a;
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {"red", 0xFF, 0x00, 0x00, 0xFF, 0xFFFF0000u},
+        {"green", 0x00, 0xFF, 0x00, 0xFF, 0xFF00FF00u},
+        {"blue", 0x00, 0x00, 0xFF, 0xFF, 0xFF0000FFu},
+        {"all different", 0x12, 0x34, 0x56, 0xFF, 0xFF123456u},
+        {"half transparent", 0xC8, 0x64, 0x20, 0x80, 0x80C86420u},
+        {"transparent white", 0xFF, 0xFF, 0xFF, 0x00, 0x00FFFFFFu},
+    };
+    // One row holding every case, so that the order of the pixels is checked too.
+    std::vector<unsigned char> rgba;
+    for (const Case& c : cases) rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+    const unsigned width = std::size(cases);
+    const std::vector<unsigned char> file = encodeRgba(width, 1, rgba);
+    ASSERT_FALSE(file.empty());
+
+    const auto picture = decodePicture(file);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->width, static_cast<int>(width));
+    EXPECT_EQ(picture->height, 1);
+    ASSERT_EQ(picture->pixels.size(), width);
+    for (std::size_t i = 0; i < width; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(picture->pixels[i], cases[i].word) << std::hex << picture->pixels[i];
+    }
+}
+
+TEST(PictureDecoding, SmilePictureComesOutWithItsSizeAndDrawing) {
+    const auto smile = decodePicture(smilePicture);
+    ASSERT_TRUE(smile.has_value());
+    EXPECT_EQ(smile->width, 139);
+    EXPECT_EQ(smile->height, 132);
+    ASSERT_EQ(smile->pixels.size(), 139u * 132u);
 
     // The white ground at the corners, the centres of both eyes black (scripts/make-pictures
     // draws them at (36.5, 65.5) and (102.5, 61.5)); opaque everywhere, as the file has no alpha.
@@ -56,17 +87,18 @@ TEST(PngDecoding, SmilePictureComesOutWithItsSizeAndDrawing) {
                             {36, 65, true}, {102, 61, true}};
     for (const Pixel& p : pixels) {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
-        const unsigned char* bgra = &smile.bgra[(p.y * 139u + p.x) * 4u];
-        for (int channel = 0; channel < 3; ++channel) {
-            if (p.dark) EXPECT_LT(bgra[channel], 64);
-            else EXPECT_EQ(bgra[channel], 255);
+        const std::uint32_t word = smile->pixels[p.y * 139u + p.x];
+        for (int shift : {16, 8, 0}) {
+            const unsigned channel = (word >> shift) & 0xFFu;
+            if (p.dark) EXPECT_LT(channel, 64u);
+            else EXPECT_EQ(channel, 255u);
         }
-        EXPECT_EQ(bgra[3], 255);
+        EXPECT_EQ(word >> 24, 255u);
     }
 }
 
-// A damaged picture is reported, never drawn from garbage: the window layer shows no picture then.
-TEST(PngDecoding, DamagedFilesAreRefused) {
+// A damaged picture is refused, never drawn from garbage: the window layer shows no picture then.
+TEST(PictureDecoding, DamagedFilesAreRefused) {
     const std::vector<unsigned char> whole(smilePicture.begin(), smilePicture.end());
     std::vector<unsigned char> badSignature = whole;
     badSignature[1] = 'Q';
@@ -86,9 +118,7 @@ TEST(PngDecoding, DamagedFilesAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded decoded = decode(c.file);
-        EXPECT_FALSE(decoded.ok);
-        EXPECT_FALSE(decoded.error.empty());
+        EXPECT_FALSE(decodePicture(c.file).has_value());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,6 +300,79 @@ TEST_F(WindowRules, TheProgramEndsWithZeroExactlyWhenItsLastWindowIsDestroyed) {
     };
     EXPECT_EQ(application.run(plain), 0);
     EXPECT_EQ(books.quitCodes, std::vector<int>{0});
+}
+
+// A damaged template is found wherever it is read: each fault is named, and no window is created
+// from it.
+TEST_F(WindowRules, TemplateFaultsAreNamedAndNoWindowIsCreatedFromADamagedTemplate) {
+    const unsigned char notPng[] = {1, 2, 3};
+    auto with = [](auto change) {
+        WindowTemplate t{.title = "w", .outerWidth = 100, .outerHeight = 80,
+                         .controls = {{.name = "按钮1", .kind = ControlKind::Button, .place = {0, 0, 10, 10}},
+                                      {.name = "标签1", .kind = ControlKind::Label, .place = {0, 20, 10, 10}}},
+                         .clicks = {{"按钮1", [](winlayer::Window&) {}}}};
+        change(t);
+        return t;
+    };
+    struct Case {
+        WindowTemplate window;
+        std::string fault;  // empty: sound
+    };
+    const Case cases[] = {
+        {with([](WindowTemplate&) {}), ""},
+        {with([](WindowTemplate& t) { t.outerWidth = 0; }), "size is not positive"},
+        {with([](WindowTemplate& t) { t.outerHeight = -4; }), "size is not positive"},
+        {with([](WindowTemplate& t) { t.controls[1].place.height = 0; }), "\"标签1\" has a size that is not positive"},
+        {with([](WindowTemplate& t) { t.controls[1].kind = static_cast<ControlKind>(7); }), "\"标签1\" is of an unknown kind"},
+        {with([](WindowTemplate& t) { t.controls[1].name = "按钮1"; }), "\"按钮1\" appears twice"},
+        {with([](WindowTemplate& t) { t.clicks[0].button = "按钮9"; }), "missing control \"按钮9\""},
+        {with([](WindowTemplate& t) { t.clicks[0].button = "标签1"; }), "\"标签1\", which is no push button"},
+        {with([&](WindowTemplate& t) { t.picture = notPng; }), "picture does not decode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const auto fault = winlayer::findTemplateFault(c.window);
+        if (c.fault.empty()) {
+            EXPECT_FALSE(fault.has_value()) << *fault;
+        } else {
+            ASSERT_TRUE(fault.has_value());
+            EXPECT_NE(fault->find(c.fault), std::string::npos) << *fault;
+            books.calls.clear();
+            EXPECT_EQ(open(c.window), nullptr);
+            EXPECT_FALSE(application.openModal(c.window));
+            EXPECT_EQ(books.calls, std::vector<std::string>{});
+        }
+    }
+}
+
+// The exit code -1 as the parent sees it: 255 in a POSIX wait status, all of it on Windows.
+#ifdef _WIN32
+constexpr int exitCodeMinusOne = -1;
+#else
+constexpr int exitCodeMinusOne = 255;
+#endif
+
+// The two ways a program fails to start: a damaged template among those it reads at start-up, and
+// a start window that cannot be opened. Each ends the process through the run-time error report
+// (here, with no toolkit's report installed, its text on stderr) with exit code -1, before any
+// window is shown.
+TEST(StartUp, ADamagedTemplateOrAStartWindowThatCannotOpenEndsTheProgramWithMinusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    WindowTemplate broken = plain;
+    broken.outerWidth = 0;
+    auto startReading = [](std::initializer_list<const WindowTemplate*> templates) {
+        Books books;
+        Application application(std::make_unique<BookToolkit>(books), templates);
+        return application.run(plain);
+    };
+    auto startWith = [](const WindowTemplate& startWindow) {
+        Books books;
+        Application application(std::make_unique<BookToolkit>(books), {&plain});
+        return application.run(startWindow);
+    };
+    EXPECT_EXIT(startReading({&plain, &broken}), testing::ExitedWithCode(exitCodeMinusOne),
+                "载入窗口模板数据段出错!");
+    EXPECT_EXIT(startWith(broken), testing::ExitedWithCode(exitCodeMinusOne), "载入启动窗口失败");
 }
 
 }  // namespace

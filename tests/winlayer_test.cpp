@@ -18,44 +18,6 @@ using winlayer::WindowTemplate;
 
 class WindowLayer : public WidgetTest {};
 
-TEST_F(WindowLayer, TemplateFaultsAreFoundWhenTheTemplateIsRead) {
-    const unsigned char notPng[] = {1, 2, 3};
-    auto with = [](auto change) {
-        WindowTemplate t{.title = "w", .outerWidth = 100, .outerHeight = 80,
-                         .controls = {{.name = "按钮1", .kind = ControlKind::Button, .place = {0, 0, 10, 10}},
-                                      {.name = "标签1", .kind = ControlKind::Label, .place = {0, 20, 10, 10}}},
-                         .clicks = {{"按钮1", [](winlayer::Window&) {}}}};
-        change(t);
-        return t;
-    };
-    struct Case {
-        WindowTemplate window;
-        std::string fault;  // empty: sound
-    };
-    const Case cases[] = {
-        {with([](WindowTemplate&) {}), ""},
-        {with([](WindowTemplate& t) { t.outerWidth = 0; }), "size is not positive"},
-        {with([](WindowTemplate& t) { t.outerHeight = -4; }), "size is not positive"},
-        {with([](WindowTemplate& t) { t.controls[1].place.height = 0; }), "\"标签1\" has a size that is not positive"},
-        {with([](WindowTemplate& t) { t.controls[1].kind = static_cast<ControlKind>(7); }), "\"标签1\" is of an unknown kind"},
-        {with([](WindowTemplate& t) { t.controls[1].name = "按钮1"; }), "\"按钮1\" appears twice"},
-        {with([](WindowTemplate& t) { t.clicks[0].button = "按钮9"; }), "missing control \"按钮9\""},
-        {with([](WindowTemplate& t) { t.clicks[0].button = "标签1"; }), "\"标签1\", which is no push button"},
-        {with([&](WindowTemplate& t) { t.picture = notPng; }), "picture does not decode"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
-        const auto fault = winlayer::findTemplateFault(c.window);
-        if (c.fault.empty()) {
-            EXPECT_FALSE(fault.has_value()) << *fault;
-        } else {
-            ASSERT_TRUE(fault.has_value());
-            EXPECT_NE(fault->find(c.fault), std::string::npos) << *fault;
-            EXPECT_EQ(openWindow(c.window), nullptr);
-        }
-    }
-}
-
 TEST_F(WindowLayer, OpensCentredByOuterSizeWithControlsCreatedBeforeTheCreatedEvent) {
     bool hiddenWhileCreated = false;
     QWidget* boxSeenByCreated = nullptr;

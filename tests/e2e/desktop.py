@@ -1,15 +1,29 @@
 """A real X desktop for end-to-end tests: Xvfb with the openbox window manager, and the tools a
 test drives and reads windows with, the way a person would: xdotool for the mouse and keys,
 xclip for the clipboard, xwininfo and xprop for geometry and properties, wmctrl for close
-requests, ImageMagick's import for screenshots."""
+requests, ImageMagick's import for screenshots.
+
+The same desktop runs either build of the programs, from the table DESKTOPS: "x11", the Qt
+programs on X11, and "wine", the Win32 programs of the Windows tree under Wine. E2E_DESKTOP (set
+by CTest in each tree) names the one a suite runs on; every suite is written once for both, and a
+test that only one of them can run says so with @only_on.
+
+Tests wait by polling (wait_until), never by a fixed sleep: on a machine with two busy processes
+per core a sleep that is long enough on a quiet one is not. Where a test must show that something
+did NOT happen, settle() first makes sure that the window manager and the program have handled
+everything asked of them so far."""
+import contextlib
 import os
 import re
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 from pathlib import Path
+
+import xdirect
 
 ARTIFACTS = Path(os.environ.get("ARTIFACTS", tempfile.gettempdir()))
 
@@ -17,8 +31,10 @@ ARTIFACTS = Path(os.environ.get("ARTIFACTS", tempfile.gettempdir()))
 BOX_END_MARKER = "~"
 
 
-def wait_until(condition, timeout=10.0, what="condition"):
-    """Polls `condition` until it returns something true, and returns that."""
+def wait_until(condition, timeout=30.0, what="condition"):
+    """Polls `condition` until it returns something true, and returns that. The timeouts are
+    long enough for a machine with two busy processes per core (scripts/lib/load), where a tool
+    process or a window's answer can wait seconds for a core."""
     deadline = time.monotonic() + timeout
     while True:
         result = condition()
@@ -46,7 +62,15 @@ class Screenshot:
 class Desktop:
     """Xvfb and openbox on a display of their own, stopped by stop(), and the programs started
     on it, each with a private session bus so that no test depends on what else the machine
-    runs or has installed."""
+    runs or has installed. The Qt programs on X11; WineDesktop runs the Windows programs."""
+
+    NAME = "x11"
+    # The sizes of the icons the program's window offers the window manager in _NET_WM_ICON: a
+    # title bar takes 16 pixels, a task switcher 48, a high-resolution dock 256, and each finds
+    # its own drawing rather than a blurred scaling of another.
+    ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+    # Seconds a program may take from its start, or from its last window's closing, to its end.
+    END_TIMEOUT = 30
 
     def __init__(self, width=1920, height=1080):
         self.size = (width, height)
@@ -147,7 +171,7 @@ class Desktop:
 
     # Windows
 
-    def wait_windows_gone(self, timeout=20):
+    def wait_windows_gone(self, timeout=30):
         """Waits until no window is shown. The X server takes a killed program's windows down
         only after the process has gone: the next run's search for its first window must not find
         the last run's, about to vanish."""
@@ -155,19 +179,23 @@ class Desktop:
                                         ".").split(),
                    timeout, "the windows of the last run to go")
 
-    def wait_window(self, title, timeout=10):
+    def wait_window(self, title, timeout=30):
         found = wait_until(
             lambda: self.run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$").split(),
             timeout, f"window {title}")
         return int(found[0])
 
-    def wait_active(self, title, timeout=10):
+    def wait_active(self, title, timeout=30):
         """Waits until a window titled `title` is shown and has the focus; keys typed before
         that would be lost."""
         window = self.wait_window(title, timeout)
         wait_until(lambda: self.run("xdotool", "getactivewindow").strip() == str(window),
                    timeout, f"{title} to be active")
         return window
+
+    def wait_focused(self, title, timeout=30):
+        """Waits until a window titled `title` is active and its keyboard focus is in it."""
+        return self.wait_active(title, timeout)
 
     def visible_windows(self, title):
         return self.run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$").split()
@@ -184,6 +212,10 @@ class Desktop:
         info = self.window_info(window)
         return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
                 int(info["Width"]), int(info["Height"]))
+
+    def client_area(self, window):
+        """(left, top, width, height) of the window's client area on the screen."""
+        return self.geometry(window)
 
     def frame(self, window):
         """The window manager's frame around `window`: its ancestor just below the root."""
@@ -224,6 +256,30 @@ class Desktop:
     def request_close(self, window):
         """Asks the window to close the way a window manager's close request does."""
         self.run("wmctrl", "-i", "-c", hex(window))
+
+    # Waiting for what did not happen
+
+    def sync_window_manager(self, timeout=30):
+        """Returns once the window manager has handled every request and every key and click
+        sent before: it handles them in order, so once it shows that it has handled a later
+        request of its own (one more desktop, then one fewer again), it has handled the
+        earlier ones and passed on what they meant to the programs."""
+        count = lambda: self.run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS").split("=")[-1].strip()
+        desktops = int(wait_until(count, timeout, "the number of desktops"))
+        for number in (desktops + 1, desktops):
+            self.run("wmctrl", "-n", str(number))
+            wait_until(lambda: count() == str(number), timeout,
+                       f"the window manager to show {number} desktops")
+
+    def settle(self, window=None, timeout=30):
+        """Returns once the window manager, and then the program that owns `window` (the active
+        window by default), have handled everything asked of them so far: a close request, a
+        click or a key that should have done nothing has then been refused, not merely not yet
+        seen. The program's part is a round trip through its event loop (a _NET_WM_PING)."""
+        self.sync_window_manager(timeout)
+        window = window or int(self.run("xdotool", "getactivewindow").strip())
+        if not xdirect.ping(self.env["DISPLAY"], window, timeout):
+            raise TimeoutError(f"timed out waiting for window {window} to answer a ping")
 
     # Clipboard
 
@@ -291,7 +347,7 @@ class Desktop:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return Screenshot(path)
 
-    def screenshot_when(self, name, ready, timeout=10):
+    def screenshot_when(self, name, ready, timeout=30):
         """A screenshot taken once `ready(shot)` holds: a window is active before it has painted,
         by most of a second in an instrumented build."""
         def shot_if_ready():
@@ -299,6 +355,155 @@ class Desktop:
             return shot if ready(shot) else None
 
         return wait_until(shot_if_ready, timeout, f"{name} to be painted")
+
+    def steady_screenshot(self, name, timeout=30):
+        """A screenshot once the screen has stopped changing: two shots in a row alike."""
+        last = [None]
+
+        def shot_if_steady():
+            shot = self.screenshot(name)
+            steady = last[0] is not None and shot.rgb == last[0]
+            last[0] = shot.rgb
+            return shot if steady else None
+
+        return wait_until(shot_if_steady, timeout, f"{name} to stop changing")
+
+    # The desktop's density
+
+    @contextlib.contextmanager
+    def density(self, dpi):
+        """The desktop set to `dpi` dots per inch, as a desktop's scaling setting sets it, for
+        programs started inside the block: X11's Xft.dpi resource."""
+        self.run("xrdb", "-merge", input=f"Xft.dpi: {dpi}\n".encode())
+        try:
+            yield
+        finally:
+            self.run("xrdb", "-remove")
+
+
+# The Windows tree's programs run under Wine in the tree's own prefix (scripts/lib/wine-prefix);
+# window_places asks Win32 where a window and its client area are (tests/support).
+WINE_PREFIX = os.path.abspath(os.environ.get("WINE_PREFIX", "build-windows/wineprefix"))
+WINE_PREFIX_SCRIPT = Path(__file__).resolve().parents[2] / "scripts/lib/wine-prefix"
+WINDOW_PLACES = os.environ.get("WINDOW_PLACES", "build-windows/tests/window_places.exe")
+
+
+class WineDesktop(Desktop):
+    """The same desktop running the Windows programs under Wine: a command whose program is an
+    .exe is started through wine. Under Wine with Decorated=N (scripts/lib/wine-prefix) Wine
+    draws the Win32 frame itself, so the X window is the window's outer rectangle, as its size is
+    on Windows; where the client area starts inside it is asked of Win32 (window_places), since
+    Wine's frame is not Windows'. A prefix's wineserver stays on the first display it served, so
+    it is ended when the desktop starts and when it stops."""
+
+    NAME = "wine"
+    # Wine hands the window manager the window class's two icons, drawn for 16 and 32 pixels from
+    # the .exe's icon; Windows picks them the same way for the title bar and Alt+Tab.
+    ICON_SIZES = [16, 32]
+    # The first start in a prefix starts Wine's own services too.
+    START_TIMEOUT = 60
+
+    def __init__(self, width=1920, height=1080):
+        super().__init__(width, height)
+        # Wine turns the command line into UTF-16 by the locale: in "C" a title like "订阅" would
+        # not reach window_places whole.
+        self.env.update(WINEPREFIX=WINE_PREFIX, WINEDEBUG="-all", LC_ALL="C.UTF-8",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.client_origins = {}
+
+    def start(self, attempts=3):
+        # The prefix as scripts/lib/wine-prefix makes it, with the settings a test that was
+        # killed may have left changed (density) set back; the programs then start straight
+        # through wine.
+        subprocess.run([str(WINE_PREFIX_SCRIPT), WINE_PREFIX], check=True)
+        super().start(attempts)
+        self.end_wineserver()
+        return self
+
+    def stop(self):
+        if "DISPLAY" in self.env:
+            self.end_wineserver()
+        super().stop()
+
+    def end_wineserver(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+        subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+
+    def launch(self, command, extra_env=None, stderr=subprocess.DEVNULL, session_bus=True):
+        command = [command] if isinstance(command, (str, os.PathLike)) else list(command)
+        if str(command[0]).endswith(".exe"):
+            command = ["wine"] + command
+        # X window ids come back in every new run: the places of the last run's are not these.
+        self.client_origins.clear()
+        return super().launch(command, extra_env, stderr, session_bus)
+
+    def places(self, title):
+        """Win32's own view of the window titled `title`: {"outer": (left, top, width, height),
+        "client": (left, top, width, height)} in screen pixels, "focus": (1,) when the focus is
+        in it, and "text": a message box's message; {} while there is no such window."""
+        result = subprocess.run(["wine", WINDOW_PLACES, title], env=self.env,
+                                capture_output=True, text=True, check=False)
+        if result.returncode != 0:
+            return {}
+        # The text comes last and may hold line breaks; the C runtime writes each as CR LF.
+        numbers, _, text = result.stdout.replace("\r\n", "\n").partition("\ntext ")
+        places = {kind: tuple(map(int, rest))
+                  for kind, *rest in map(str.split, numbers.splitlines())}
+        places["text"] = text.removesuffix("\n")
+        return places
+
+    def wait_active(self, title, timeout=None):
+        """Waits until the window titled `title` is active and Wine has put the focus in it: the
+        window manager makes a window active a moment before Wine has given the focus to a
+        control in it, and keys typed in between are lost."""
+        timeout = timeout or self.START_TIMEOUT
+        window = super().wait_active(title, timeout)
+        wait_until(lambda: self.places(title).get("focus") == (1,), timeout,
+                   f"the focus in {title}")
+        return window
+
+    def wait_focused(self, title, timeout=None):
+        return self.wait_active(title, timeout)
+
+    def client_area(self, window):
+        title = self.run("xdotool", "getwindowname", str(window)).strip()
+        return wait_until(lambda: self.places(title).get("client"), what=f"{title} in Win32")
+
+    def click_in(self, window, x, y):
+        """Clicks at (x, y) in the window's client area, which Win32 places inside the frame."""
+        if window not in self.client_origins:
+            self.client_origins[window] = self.client_area(window)[:2]
+        left, top = self.client_origins[window]
+        self.click(left + x, top + y)
+
+    @contextlib.contextmanager
+    def density(self, dpi):
+        """Windows' system density is the prefix's LogPixels, which Wine reads when its server
+        starts. scripts/lib/wine-prefix sets the prefix's settings, LogPixels unset among them,
+        again whenever their stamp is missing: the stamp goes first, so that a test killed
+        inside this block leaves the prefix to be set right by the next start."""
+        Path(WINE_PREFIX, ".frontend-settings").unlink(missing_ok=True)
+        self.end_wineserver()
+        self.run("wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                 "/t", "REG_DWORD", "/d", str(dpi), "/f")
+        self.end_wineserver()
+        try:
+            yield
+        finally:
+            self.end_wineserver()
+            subprocess.run([str(WINE_PREFIX_SCRIPT), WINE_PREFIX], check=True)
+
+
+# The desktops every suite runs on: E2E_DESKTOP names the one of this run.
+DESKTOPS = {desktop.NAME: desktop for desktop in (Desktop, WineDesktop)}
+DESKTOP = DESKTOPS[os.environ.get("E2E_DESKTOP", "x11")]
+
+
+def only_on(*names):
+    """For a test that only the named desktops can run: the others skip it, saying why."""
+    return unittest.skipUnless(DESKTOP.NAME in names, f"runs on {', '.join(names)} only")
 
 
 def centre(place):
@@ -312,7 +517,7 @@ class DesktopTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop().start()
+        cls.desktop = DESKTOP().start()
 
     @classmethod
     def tearDownClass(cls):
@@ -332,3 +537,26 @@ class ProgramTest(DesktopTest):
     def tearDown(self):
         if self.program.poll() is None:
             self.desktop.kill(self.program)
+
+    def ended_with(self, code):
+        """The program ends with `code`, its windows gone."""
+        self.assertEqual(self.program.wait(self.desktop.END_TIMEOUT), code)
+        self.desktop.wait_windows_gone()
+
+
+def serve():
+    """`python3 tests/e2e/desktop.py`: starts a desktop as the tests do, prints its DISPLAY
+    (":N") and keeps it until its standard input closes or it is told to end (SIGTERM). The
+    virtual desktop of scripts/run and scripts/bench (start_virtual_desktop in
+    scripts/lib/common.sh), so that Xvfb and openbox are started in one place."""
+    desktop = Desktop().start()
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    try:
+        print(desktop.env["DISPLAY"], flush=True)
+        sys.stdin.read()
+    finally:
+        desktop.stop()
+
+
+if __name__ == "__main__":
+    serve()

@@ -1,7 +1,6 @@
 """A window blocked by a modal one is blocked for the window manager too, as openbox sees it:
 it offers no move, a minimising is undone at once, and activating it activates the window that
 blocks it; once that window closes, the move is offered again."""
-import time
 import unittest
 
 from desktop import DesktopTest, centre, wait_until
@@ -51,7 +50,8 @@ class DisabledWindow(DesktopTest):
         self.desktop.run("xdotool", "mousemove", "--sync", str(left + width // 3), str(top + 8),
                          "mousedown", "1", "mousemove", "--sync", str(left + 300),
                          str(top + 200), "mouseup", "1")
-        time.sleep(0.5)  # a drag that the window manager carried out would have moved it by now
+        # A drag that the window manager carried out has moved the window once it has handled it.
+        self.desktop.sync_window_manager()
         self.assertEqual(self.frame(self.mode), before)
         self.assertEqual(self.active(), local)
 
@@ -64,7 +64,7 @@ class DisabledWindow(DesktopTest):
         local = self.open_local()
         before = self.frame(self.mode)
         self.desktop.run("xdotool", "windowminimize", str(self.mode))
-        time.sleep(0.5)
+        self.desktop.settle(self.mode)
         wait_until(lambda: "HIDDEN" not in self.desktop.prop(self.mode, "_NET_WM_STATE") and
                    self.desktop.visible_windows(MODE), what="the mode window back")
         self.assertEqual(self.frame(self.mode), before)
@@ -73,13 +73,13 @@ class DisabledWindow(DesktopTest):
     def test_a_click_on_the_blocked_window_activates_the_one_that_blocks_it(self):
         local = self.open_local()
         self.desktop.click_in(self.mode, 130, 180)
-        time.sleep(0.5)
+        self.desktop.settle(self.mode)
         wait_until(lambda: self.active() == local, what="the local window to be active")
         # Minimised, the blocking window comes back as soon as the window manager activates the
         # blocked one in its place.
         before = self.frame(local)
         self.desktop.run("xdotool", "windowminimize", str(local))
-        time.sleep(0.5)
+        self.desktop.settle(local)
         wait_until(lambda: self.active() == local and self.desktop.visible_windows(LOCAL),
                    what="the local window back and active")
         self.assertEqual(self.frame(local), before)
@@ -91,7 +91,7 @@ class DisabledWindow(DesktopTest):
         self.desktop.run("xdotool", "windowmove", str(box), "0", "0")
         wait_until(lambda: self.frame(box)[0] < 100, what="the box to move")
         self.desktop.click_in(self.mode, *centre(MODE_BUTTON))
-        time.sleep(0.5)
+        self.desktop.settle(self.mode)
         wait_until(lambda: self.active() == box, what="the box to be active")
 
 

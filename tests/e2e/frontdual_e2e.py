@@ -1,17 +1,26 @@
 """frontdual in a real X server with a window manager: greeting, choice, modal conversion windows
-and the end, as a person walks through them."""
+and the end, as a person walks through them, the Qt program on X11 and the Windows program under
+Wine (E2E_DESKTOP)."""
 import os
-import time
 import unittest
-from urllib.parse import parse_qs, urlsplit
 
 from desktop import ProgramTest, centre, wait_until
-from windows import BOX, CONTROLS, FRAMES, LOCAL, LOCAL_PREFIX, MODE, ONLINE
+from windows import (BOX, CONTROLS, FRAMES, LOCAL, LOCAL_ROWS, MODE, ONLINE, ONLINE_KEYS,
+                     ONLINE_ROWS, check_rows)
 
-PROGRAM = os.environ.get("PROGRAM", "frontdual")
+PROGRAM = os.environ.get("PROGRAM", os.environ.get("FRONTDUAL", "frontdual"))
 MODE_BUTTONS = CONTROLS[MODE]
-LOCAL_CONTROLS = CONTROLS[LOCAL]
-ONLINE_CONTROLS = CONTROLS[ONLINE]
+
+# What a link must carry through unchanged: characters outside ASCII, and "&", "#", "+", "%" and
+# a blank, each of which means something in a URL.
+SOURCE = "https://例子.测试/订阅?名=值&x=1#top 1+1=%41"
+
+# Each conversion window: its title, the mode button that opens it, its rows, and the keys that
+# every row's links hold besides target, url and the row's last ones.
+CONVERSION_WINDOWS = [
+    (LOCAL, "按钮1", LOCAL_ROWS, {}),
+    (ONLINE, "按钮2", ONLINE_ROWS, ONLINE_KEYS),
+]
 
 
 class Frontdual(ProgramTest):
@@ -25,12 +34,13 @@ class Frontdual(ProgramTest):
         lines = self.desktop.run("wmctrl", "-l").splitlines()
         return sorted(line.split(None, 3)[3] for line in lines if len(line.split(None, 3)) == 4)
 
-    def dismiss_greeting(self):
+    def greet(self):
         self.desktop.key("Return")
         return self.desktop.wait_active(MODE)
 
-    def choose(self, keys, title, dismiss="Return"):
-        self.desktop.key(*keys)
+    def choose(self, mode, button, title, dismiss="Return"):
+        """Clicks the mode button, dismisses the information box, and returns the window."""
+        self.desktop.click_in(mode, *centre(MODE_BUTTONS[button]))
         self.desktop.wait_active(BOX)
         self.desktop.key(dismiss)
         return self.desktop.wait_active(title)
@@ -38,100 +48,104 @@ class Frontdual(ProgramTest):
     def frame_of(self, window):
         return self.desktop.geometry(self.desktop.frame(window))
 
-    def still_running_after(self, seconds=0.5):
-        time.sleep(seconds)
+    def still_running(self, window):
+        """The program runs on once it has handled everything asked of it so far."""
+        self.desktop.settle(window)
         return self.program.poll() is None
-
-    def compose(self, window, controls, source_box, button, result_box, source):
-        self.desktop.click_in(window, *centre(controls[source_box]))
-        self.desktop.type(source)
-        self.desktop.click_in(window, *centre(controls[button]))
-        return self.desktop.read_box(window, controls[result_box]).decode()
-
-    def check_link(self, link, scheme, target, source, suffix):
-        self.assertTrue(link.startswith(f"{scheme}://"), link)
-        self.assertTrue(link.endswith(suffix), link)
-        parts = urlsplit(link)
-        self.assertEqual(parts.path, "/sub")
-        query = parse_qs(parts.query, keep_blank_values=True)
-        self.assertEqual(query["target"], [target])
-        self.assertEqual(query["url"], [source])
 
     # Tests
 
-    def test_greeting_stands_alone_then_the_mode_window_shows_centred(self):
+    def test_greets_alone_then_shows_the_mode_window_centred_with_focus_on_the_local_button(self):
         self.assertEqual(self.managed_titles(), [BOX])
         self.assertEqual(self.desktop.visible_windows(MODE), [])
-        mode = self.dismiss_greeting()
+        mode = self.greet()
         self.assertEqual(self.frame_of(mode), FRAMES[MODE])
         self.assertEqual(self.managed_titles(), [MODE])
         self.assertIn("not found", self.desktop.prop(mode, "WM_TRANSIENT_FOR"))
         self.assertNotIn("SKIP_TASKBAR", self.desktop.prop(mode, "_NET_WM_STATE"))
-        self.desktop.screenshot("frontdual-mode")
+        self.desktop.screenshot(f"frontdual-mode-{self.desktop.NAME}")
+        # Space clicks the focused button: the local choice.
+        self.desktop.key("space")
+        self.desktop.wait_active(BOX)
+        self.desktop.key("Return")
+        self.desktop.wait_active(LOCAL)
 
-    def test_local_conversion_is_modal_over_the_mode_window_and_forgets_on_close(self):
-        mode = self.dismiss_greeting()
-        local = self.choose(["space"], LOCAL)
-        self.assertEqual(self.frame_of(local), FRAMES[LOCAL])
-        owner = self.desktop.prop(local, "WM_TRANSIENT_FOR")
-        self.assertIn("window id", owner)
-        self.assertNotIn(hex(mode), owner)
-        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.desktop.prop(local, "_NET_WM_STATE"))
-        self.assertNotIn("SKIP_TASKBAR", self.desktop.prop(mode, "_NET_WM_STATE"))
-        # The labels show as button-face bands on the white window.
-        left, top, _, _ = self.desktop.geometry(local)
+    def test_each_conversion_window_is_modal_over_the_mode_window_without_a_taskbar_button(self):
+        mode = self.greet()
+        for title, button, rows, _ in CONVERSION_WINDOWS:
+            with self.subTest(title=title):
+                window = self.choose(mode, button, title)
+                self.assertEqual(self.frame_of(window), FRAMES[title])
+                # A window owned by another has no taskbar button of its own, and is transient
+                # for the program's hidden owner window, not for the mode window it blocks.
+                owner = self.desktop.prop(window, "WM_TRANSIENT_FOR")
+                self.assertIn("window id", owner)
+                self.assertNotIn(hex(mode), owner)
+                self.assertIn("_NET_WM_STATE_SKIP_TASKBAR",
+                              self.desktop.prop(window, "_NET_WM_STATE"))
+                self.assertNotIn("SKIP_TASKBAR", self.desktop.prop(mode, "_NET_WM_STATE"))
+
+                # The mode window takes no close request and no clicks while blocked.
+                self.desktop.request_close(mode)
+                self.desktop.click_in(mode, *centre(MODE_BUTTONS["按钮2"]))
+                self.assertTrue(self.still_running(mode))
+                self.assertEqual(self.managed_titles(), sorted([MODE, title]))
+
+                # Esc closes the conversion window only.
+                self.desktop.key("Escape")
+                self.assertEqual(self.desktop.wait_active(MODE), mode)
+                self.assertIsNone(self.program.poll())
+
+    def test_the_local_windows_labels_are_button_face_bands_on_white(self):
+        mode = self.greet()
+        local = self.choose(mode, "按钮1", LOCAL)
+        left, top, _, _ = self.desktop.client_area(local)
         shot = self.desktop.screenshot_when(
-            "frontdual-local", lambda shot: shot.pixel(left + 2, top + 60) == (255, 255, 255))
-        self.assertEqual(shot.pixel(left + 2, top + 60), (255, 255, 255))
+            f"frontdual-local-{self.desktop.NAME}",
+            lambda shot: shot.pixel(left + 2, top + 60) == (255, 255, 255))
         face = shot.pixel(left + 2, top + 26)
         self.assertTrue(all(190 < c < 250 for c in face), face)
 
-        # The mode window takes no close request and no clicks while the local window is open.
-        self.desktop.request_close(mode)
-        self.desktop.click_in(mode, *centre(MODE_BUTTONS["按钮2"]))
-        self.assertTrue(self.still_running_after())
-        self.assertEqual(self.managed_titles(), sorted([MODE, LOCAL]))
+    def test_every_row_composes_into_its_own_result_box_only(self):
+        mode = self.greet()
+        for title, button, rows, keys in CONVERSION_WINDOWS:
+            with self.subTest(title=title):
+                window = self.choose(mode, button, title)
+                check_rows(self, self.desktop, window, rows, [SOURCE] * len(rows), keys)
+                self.desktop.key("Escape")
+                self.desktop.wait_active(MODE)
 
-        source = "https://example.com/sub?token=abc&flag=clash"
-        link = self.compose(local, LOCAL_CONTROLS, "编辑框1", "按钮1", "编辑框2", source)
-        self.check_link(link, "http", "clash", source, "&insert=false")
-        self.assertTrue(link.startswith(LOCAL_PREFIX.format("clash")))
-
-        # Esc closes the local window only; reopened, its boxes are empty.
+    def test_a_reopened_window_forgets_what_its_boxes_held(self):
+        mode = self.greet()
+        row = LOCAL_ROWS[0]
+        window = self.choose(mode, "按钮1", LOCAL)
+        self.desktop.convert(window, row, b"https://example.com/sub")
         self.desktop.key("Escape")
         self.desktop.wait_active(MODE)
-        self.assertTrue(self.still_running_after())
-        local = self.choose(["space"], LOCAL)
-        self.assertIsNone(self.desktop.read_box(local, LOCAL_CONTROLS["编辑框2"]))
-        self.assertIsNone(self.desktop.read_box(local, LOCAL_CONTROLS["编辑框1"]))
-
-        self.desktop.key("Escape")
-        self.desktop.wait_active(MODE)
-        self.desktop.key("Escape")
-        self.assertEqual(self.program.wait(10), 0)
+        window = self.choose(mode, "按钮1", LOCAL)
+        self.assertIsNone(self.desktop.read_box(window, row.source))
+        self.assertIsNone(self.desktop.read_box(window, row.result))
 
     def test_online_conversion_opens_centred_wherever_the_mode_window_is(self):
-        mode = self.dismiss_greeting()
+        mode = self.greet()
         self.desktop.run("xdotool", "windowmove", str(mode), "40", "50")
         wait_until(lambda: self.frame_of(mode)[0] < 100, what="the mode window to move")
         # A choice box dismissed with Esc counts as OK.
-        online = self.choose(["Tab", "space"], ONLINE, dismiss="Escape")
+        online = self.choose(mode, "按钮2", ONLINE, dismiss="Escape")
         self.assertEqual(self.frame_of(online), FRAMES[ONLINE])
-        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.desktop.prop(online, "_NET_WM_STATE"))
-        self.desktop.screenshot("frontdual-online")
-
-        link = self.compose(online, ONLINE_CONTROLS, "编辑框8", "按钮4", "编辑框7", "abc")
-        self.check_link(link, "https", "quanx", "abc", "&sort=false")
-        source = "https://example.com/s?a=1&b=2#x"
-        link = self.compose(online, ONLINE_CONTROLS, "编辑框1", "按钮1", "编辑框2", source)
-        self.check_link(link, "https", "clash", source, "&new_name=true")
+        self.desktop.screenshot(f"frontdual-online-{self.desktop.NAME}")
 
         # Closing the conversion window never ends the program; closing the mode window does.
         self.desktop.request_close(online)
         self.desktop.wait_active(MODE)
-        self.assertTrue(self.still_running_after())
+        self.assertTrue(self.still_running(mode))
         self.desktop.request_close(mode)
-        self.assertEqual(self.program.wait(10), 0)
+        self.ended_with(0)
+
+    def test_esc_on_the_mode_window_ends_the_program_with_zero(self):
+        self.greet()
+        self.desktop.key("Escape")
+        self.ended_with(0)
 
 
 if __name__ == "__main__":

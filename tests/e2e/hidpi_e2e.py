@@ -1,7 +1,8 @@
-"""frontlite on a HiDPI X desktop: the desktop's Xft.dpi (as `xrdb -merge` sets it, and as desktops
-set it from their scaling setting) over 96, rounded to a whole number with a half rounding down,
-enlarges the whole window: its outer size, every control and the picture's tile, each pixel of
-the template a square of whole pixels, and the window still centred."""
+"""frontlite on a HiDPI desktop: the desktop's density over 96 dots per inch, rounded to a whole
+number with a half rounding down, enlarges the whole window: its outer size, every control and
+the picture's tile, each pixel of the template a square of whole pixels, and the window still
+centred. On X11 the density is Xft.dpi (as `xrdb -merge` sets it, and as desktops set it from
+their scaling setting); under Wine it is Windows' system density, the prefix's LogPixels."""
 import unittest
 
 from desktop import DesktopTest
@@ -15,29 +16,26 @@ DOTS = [(36, 65), (102, 61), (72, 103), (36 + TILE[0], 65), (36 + TILE[0], 65 + 
 
 
 class HiDpi(DesktopTest):
-    def tearDown(self):
-        self.desktop.run("xrdb", "-remove")
-
     def test_the_window_is_enlarged_by_the_whole_factor_of_the_desktops_dpi(self):
         screen_width, screen_height = self.desktop.size
         for dpi, factor in [(96, 1), (144, 1), (192, 2)]:
             with self.subTest(dpi=dpi):
-                self.desktop.run("xrdb", "-merge", input=f"Xft.dpi: {dpi}\n".encode())
-                program = self.desktop.launch(FRONTLITE)
-                try:
-                    window = self.desktop.wait_active(LITE)
-                    width, height = OUTER[0] * factor, OUTER[1] * factor
-                    frame = self.desktop.geometry(self.desktop.frame(window))
-                    self.assertEqual(frame, ((screen_width - width) // 2,
-                                             (screen_height - height) // 2, width, height))
-                    self.check_tiles(window, factor, f"frontlite-{dpi}dpi")
-                finally:
-                    self.desktop.kill(program)
+                with self.desktop.density(dpi):
+                    program = self.desktop.launch(FRONTLITE)
+                    try:
+                        window = self.desktop.wait_active(LITE)
+                        width, height = OUTER[0] * factor, OUTER[1] * factor
+                        frame = self.desktop.geometry(self.desktop.frame(window))
+                        self.assertEqual(frame, ((screen_width - width) // 2,
+                                                 (screen_height - height) // 2, width, height))
+                        self.check_tiles(window, factor, f"frontlite-{dpi}dpi-{self.desktop.NAME}")
+                    finally:
+                        self.desktop.kill(program)
 
     def check_tiles(self, window, factor, name):
-        left, top, _, _ = self.desktop.geometry(window)
+        left, top, _, _ = self.desktop.client_area(window)
         shot = self.desktop.screenshot_when(
-            name, lambda shot: min(shot.pixel(left + 1, top + 1)) > 230)
+            name, lambda shot: min(shot.pixel(left + factor, top + factor)) > 230)
         black = lambda x, y: max(shot.pixel(left + x, top + y)) < 60
         # Every pixel of the template is a factor-by-factor square, and the tile repeats every
         # 139 by 132 pixels of the template: 278 by 264 on the screen at factor 2.

@@ -1,10 +1,10 @@
 """Keys and looks as a user of frontlite meets them: only Tab and Shift+Tab move the focus, so an
-arrow key on a focused button leaves the focus, and every box's text, where they were; and the
-window looks the same whatever style the desktop asks Qt programs for."""
-import time
+arrow key on a focused button leaves the focus, and every box's text, where they were (the Qt
+program on X11 and the Windows program under Wine); and the Qt window looks the same whatever
+style the desktop asks Qt programs for."""
 import unittest
 
-from desktop import DesktopTest, centre
+from desktop import DesktopTest, centre, only_on
 from windows import FRONTLITE, LITE, LITE_ROWS
 
 
@@ -20,12 +20,13 @@ class Keys(DesktopTest):
         # The focus on the Clash button rather than in a box, so that no blinking caret differs
         # between two pictures of the same window.
         self.desktop.key("Tab")
-        time.sleep(0.5)
+        self.desktop.settle(self.window)
         left, top, width, height = self.desktop.geometry(self.window)
-        shot = self.desktop.screenshot_when(
-            name, lambda shot: min(shot.pixel(left + 1, top + 1)) > 230)
+        self.desktop.screenshot_when(name, lambda shot: min(shot.pixel(left + 1, top + 1)) > 230)
+        shot = self.desktop.steady_screenshot(name)
         return [shot.pixel(x, y) for y in range(top, top + height) for x in range(left, left + width)]
 
+    @only_on("x11")
     def test_the_desktops_style_setting_changes_no_pixel(self):
         plain = self.window_pixels("frontlite-plain-style")
         self.desktop.kill(self.program)

@@ -1,7 +1,7 @@
 """The windows of both programs as the end-to-end tests know them, in one place: titles, the
 places of the controls (left, top, width, height in the client area) by their names, the
-conversion rows, and the links they compose. The hosts are build settings
-(FRONTEND_LOOPBACK_HOST, FRONTEND_ONLINE_HOST) that CTest hands on."""
+conversion rows, and the links they compose. The hosts and the rule set are build settings
+(FRONTEND_LOOPBACK_HOST, FRONTEND_ONLINE_HOST, FRONTEND_RULESET_URL) that CTest hands on."""
 import os
 from urllib.parse import parse_qs, urlsplit
 
@@ -20,6 +20,15 @@ LOCAL_PREFIX = f"http://{LOOPBACK_HOST}:25500/sub?target={{}}&url="
 ONLINE_PREFIX = f"https://{ONLINE_HOST}/sub?target={{}}&url="
 LOCAL_SUFFIX = "&insert=false"
 ONLINE_SUFFIX = "&sort=false"
+
+# The keys of an online link besides target and url (and a row's own last keys, in its Row), as
+# the link templates set them; the rule set is a build setting too (FRONTEND_RULESET_URL).
+RULESET_URL = os.environ.get(
+    "RULESET_URL",
+    "https://raw.githubusercontent.com/ACL4SSR/ACL4SSR/master/Clash/config/ACL4SSR_Online.ini")
+ONLINE_KEYS = {"insert": ["false"], "config": [RULESET_URL], "emoji": ["true"], "list": ["false"],
+               "udp": ["false"], "tfo": ["false"], "expand": ["true"], "scv": ["false"],
+               "fdn": ["false"], "sort": ["false"]}
 
 CONTROLS = {
     LITE: {
@@ -84,6 +93,31 @@ ONLINE_ROWS = [
     Row(ONLINE, ("冲1", "按钮3", "冲2"), "surfboard", ONLINE_PREFIX, ONLINE_SUFFIX),
     Row(ONLINE, ("编辑框8", "按钮4", "编辑框7"), "quanx", ONLINE_PREFIX, ONLINE_SUFFIX),
 ]
+
+
+def query(link):
+    return parse_qs(urlsplit(link).query, keep_blank_values=True)
+
+
+def check_rows(test, desktop, window, rows, sources, keys=None):
+    """Composes in each row in turn, from its own source; each click fills its own result box
+    and leaves the other rows as they were: earlier rows keep their links, later ones stay
+    empty. `keys` are the keys every link holds besides target, url and the row's last ones."""
+    links = []
+    for number, (row, source) in enumerate(zip(rows, sources)):
+        with test.subTest(row=number):
+            held, link = desktop.convert(window, row, source.encode())
+            links.append(link)
+            test.assertEqual(held, source)
+            row.check_link(test, link, source)
+            # The target of the prefix, the url exactly as pasted, and the template's own keys.
+            expected = {**query(row.prefix), "url": [source], **(keys or {}),
+                        **parse_qs(row.suffix)}
+            test.assertEqual(query(link), expected)
+            for before, earlier in zip(links, rows):
+                test.assertEqual(desktop.read_box(window, earlier.result), before.encode())
+            for later in rows[number + 1:]:
+                test.assertIsNone(desktop.read_box(window, later.result))
 
 
 def check_front_end_picture(test, shot, left, top):

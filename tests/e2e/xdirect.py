@@ -165,3 +165,44 @@ class StartupMessages:
             else:
                 self.partial[event.window] = text
         return self.received
+
+
+_x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                            ctypes.c_void_p]
+# The answer goes to the root window for the clients that select one of these there (Qt sends
+# it for StructureNotify, other toolkits for SubstructureNotify).
+_STRUCTURE_NOTIFY_MASK = 1 << 17
+_SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+
+def ping(display_name, window, timeout=30.0):
+    """Sends the program that owns `window` a _NET_WM_PING and waits for its answer, which the
+    program sends back to the root window from its event loop, Qt's and Wine's alike: once it has
+    come, the program has handled every event that reached it before the ping. Returns False if
+    no answer came within `timeout` seconds."""
+    display = _x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise RuntimeError(f"cannot open display {display_name}")
+    try:
+        root = _x11.XDefaultRootWindow(display)
+        protocols = _x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        net_wm_ping = _x11.XInternAtom(display, b"_NET_WM_PING", 0)
+        _x11.XSelectInput(display, root, _STRUCTURE_NOTIFY_MASK | _SUBSTRUCTURE_NOTIFY_MASK)
+        stamp = (time.monotonic_ns() // 1000) & 0x7FFFFFFF or 1
+        message = _ClientMessage(type=_CLIENT_MESSAGE, window=window, message_type=protocols,
+                                 format=32)
+        message.data.l[0], message.data.l[1], message.data.l[2] = net_wm_ping, stamp, window
+        _x11.XSendEvent(display, window, 0, 0, ctypes.byref(message))
+        _x11.XSync(display, 0)
+        event = _ClientMessage()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            while _x11.XPending(display):
+                _x11.XNextEvent(display, ctypes.byref(event))
+                if (event.type == _CLIENT_MESSAGE and event.message_type == protocols and
+                        event.data.l[0] == net_wm_ping and event.data.l[1] == stamp):
+                    return True
+            time.sleep(0.002)
+        return False
+    finally:
+        _x11.XCloseDisplay(display)

@@ -34,7 +34,14 @@ bool isCommandChord(Qt::KeyboardModifiers modifiers) {
 
 bool typesText(const QKeyEvent& event) {
     const QString typed = event.text();
-    return !typed.isEmpty() && typed.at(0).isPrint() && !isCommandChord(event.modifiers());
+    if (typed.isEmpty() || isCommandChord(event.modifiers())) return false;
+    // A character outside the basic plane comes as two UTF-16 units, "😀" as U+D83D U+DE00, and
+    // its first unit alone is no printable character: the character is what is tested.
+    const char32_t first = typed.size() > 1 && typed.at(0).isHighSurrogate() &&
+                                   typed.at(1).isLowSurrogate()
+                               ? QChar::surrogateToUcs4(typed.at(0), typed.at(1))
+                               : typed.at(0).unicode();
+    return QChar::isPrint(first);
 }
 
 }  // namespace

@@ -58,9 +58,18 @@ void EditBox::restartBlink() {
 }
 
 void EditBox::drawBlocks(QPainter& painter, qsizetype first, qsizetype last, qreal originX) const {
+    bool lastTookNoWidth = false;
     for (qsizetype b = first; b <= last && widths_.blockStart(b) < text_.size(); ++b) {
+        const qreal x = widths_.blockLeft(b);
+        // Glyphless text takes no width: ten megabytes of a combining accent, or of a private-use
+        // character no font has, are twenty thousand blocks at one x, every one of them in the
+        // caret's column, and drawing them all at each blink kept a core busy. A block of no
+        // width after another one is left out: it would only stack more marks on the same spot.
+        const bool takesNoWidth = widths_.blockLeft(b + 1) == x;
+        if (takesNoWidth && lastTookNoWidth) continue;
+        lastTookNoWidth = takesNoWidth;
         const qsizetype start = widths_.blockStart(b);
-        painter.drawText(QPointF(originX + widths_.blockLeft(b), baseline()),
+        painter.drawText(QPointF(originX + x, baseline()),
                          text_.mid(start, widths_.blockStart(b + 1) - start));
     }
 }

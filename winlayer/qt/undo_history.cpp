@@ -3,6 +3,13 @@
 #include <utility>
 
 namespace winlayer::qt {
+namespace {
+
+qsizetype size(const UndoHistory::Change& change) {
+    return change.removed.size() + change.inserted.size();
+}
+
+}  // namespace
 
 void UndoHistory::record(Change change) {
     redo_.clear();
@@ -12,15 +19,25 @@ void UndoHistory::record(Change change) {
         last && change.removed.isEmpty() && last->removed.isEmpty() && !last->inserted.isEmpty() &&
         change.at == last->at + last->inserted.size() && change.inserted.size() == 1 &&
         !(last->inserted.back().isSpace() && !change.inserted.at(0).isSpace());
+    undoCharacters_ += size(change);
     if (continuesTyping) {
         last->inserted += change.inserted;
     } else {
         undo_.push_back(std::move(change));
     }
+    forgetBeyondBound();
+}
+
+void UndoHistory::forgetBeyondBound() {
+    while (undo_.size() > 1 && undoCharacters_ > keptCharacters) {
+        undoCharacters_ -= size(undo_.front());
+        undo_.pop_front();
+    }
 }
 
 const UndoHistory::Change* UndoHistory::undo() {
     if (undo_.empty()) return nullptr;
+    undoCharacters_ -= size(undo_.back());
     redo_.push_back(std::move(undo_.back()));
     undo_.pop_back();
     return &redo_.back();
@@ -28,6 +45,7 @@ const UndoHistory::Change* UndoHistory::undo() {
 
 const UndoHistory::Change* UndoHistory::redo() {
     if (redo_.empty()) return nullptr;
+    undoCharacters_ += size(redo_.back());
     undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
     return &undo_.back();
@@ -36,6 +54,7 @@ const UndoHistory::Change* UndoHistory::redo() {
 void UndoHistory::clear() {
     undo_.clear();
     redo_.clear();
+    undoCharacters_ = 0;
 }
 
 }  // namespace winlayer::qt

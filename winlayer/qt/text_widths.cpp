@@ -16,7 +16,7 @@ void TextWidths::setFont(const QFont& font) {
     blockEnds_.clear();
 }
 
-const AdvanceTable& TextWidths::advances() const {
+AdvanceTable& TextWidths::advances() const {
     if (!advances_) advances_ = AdvanceTable::of(font_);
     return *advances_;
 }
@@ -87,10 +87,15 @@ qsizetype TextWidths::positionAt(qreal x) const {
     if (advances().sum(QStringView(text_).mid(start, stop - start)) >= 0) {
         // The caret goes to the nearer edge of the character under `x`.
         qreal left = blockX;
-        for (qsizetype i = start; i < stop; ++i) {
-            const qreal advance = advances().advance(text_[i]);
+        for (qsizetype i = start; i < stop;) {
+            // A block that adds up holds no half of a character outside the basic plane.
+            const bool pair = text_[i].isHighSurrogate();
+            const char32_t c =
+                pair ? QChar::surrogateToUcs4(text_[i], text_[i + 1]) : char32_t(text_[i].unicode());
+            const qreal advance = advances().advance(c);
             if (x < left + advance / 2) return i;
             left += advance;
+            i += pair ? 2 : 1;
         }
         return stop;
     }

@@ -48,14 +48,14 @@ public:
     qreal blockLeft(qsizetype block) const;
 
 private:
-    const AdvanceTable& advances() const;
+    AdvanceTable& advances() const;
     qreal widthOf(qsizetype from, qsizetype to) const;
     void measureBlocksUpTo(qsizetype block) const;
 
     const QString& text_;
     QFont font_;
     mutable std::vector<qreal> blockEnds_;  // x where each measured block ends
-    mutable std::shared_ptr<const AdvanceTable> advances_;  // for font_, made when first needed
+    mutable std::shared_ptr<AdvanceTable> advances_;  // for font_, made when first needed
 };
 
 }  // namespace winlayer::qt

@@ -9,10 +9,12 @@
 // cannot raise the peak. The boxes are reached only through the window's content operations and
 // as plain widgets, so the program keeps measuring whatever control the window layer uses.
 //
-// `window_bench long MB RUNS` times, in the same window, what a user does with a link of MB
-// megabytes: a paste from another program (xclip owns the clipboard), End, Ctrl+A and a click,
-// each until the box shows the result, and a copy of the result box out to another program until
-// that program has it; first of all the peak memory of the paste, on a fresh process.
+// `window_bench long MB RUNS [cjk|emoji]` times, in the same window, what a user does with a link
+// of MB megabytes: a paste from another program (xclip owns the clipboard), End, Ctrl+A and a
+// click, each until the box shows the result, and a copy of the result box out to another
+// program until that program has it; first of all the peak memory of the paste, on a fresh
+// process. The link is ASCII, or with cjk Chinese text (3 bytes a character), or with emoji
+// pictographs (4 bytes, two UTF-16 units each); its figures are then named "100mb_cjk" and so on.
 // `window_bench control editbox|lineedit` measures one box of either kind alone in a window:
 // its repaint holding 1 MB and its peak memory holding 10 MB, so the choice of the edit box over
 // the toolkit's line edit can be checked again on a newer toolkit.
@@ -102,20 +104,41 @@ winlayer::qt::Window* openFrontEndWindow(winlayer::Application& application) {
     return window;
 }
 
+// A link of `bytes` UTF-8 bytes, less at most three: ASCII, or after its start Chinese text from a
+// few thousand common characters, or emoji, in an order that repeats nowhere nearby.
+std::string longLink(std::size_t bytes, std::string_view script) {
+    if (script.empty()) return ordinaryLink(bytes);
+    const bool chinese = script == "cjk";
+    const char32_t first = chinese ? 0x4e00 : 0x1f400, count = chinese ? 3000 : 0x250;
+    std::u32string link = U"https://例子.测试/订阅?";
+    std::size_t size = QString::fromUcs4(link.data(), qsizetype(link.size())).toUtf8().size();
+    unsigned state = 12345;
+    while (size + (chinese ? 3 : 4) <= bytes) {
+        state = state * 1103515245u + 12345u;
+        link.push_back(first + (state >> 8) % count);
+        size += chinese ? 3 : 4;
+    }
+    return QString::fromUcs4(link.data(), qsizetype(link.size())).toStdString();
+}
+
 // What a user does with a link of `megabytes` in the Clash row's boxes, `runs` times each.
-int longTexts(winlayer::Application& application, std::size_t megabytes, int runs) {
+int longTexts(winlayer::Application& application, std::size_t megabytes, int runs,
+              std::string_view script) {
     winlayer::qt::Window* window = openFrontEndWindow(application);
     if (!window) return 1;
     auto* box = static_cast<winlayer::qt::EditBox*>(window->control(frontlite::clashRow.sourceBox));
     auto* result = static_cast<winlayer::qt::EditBox*>(window->control(frontlite::clashRow.resultBox));
-    const std::size_t bytes = megabytes << 20;
-    const QString tag = QString::number(megabytes) + "mb";
+    const std::string link = longLink(megabytes << 20, script);
+    const std::size_t bytes = link.size();
+    const qsizetype characters = QString::fromStdString(link).size();
+    QString tag = QString::number(megabytes) + "mb";
+    if (!script.empty()) tag += "_" + QString::fromLatin1(script.data(), qsizetype(script.size()));
     settle();
     const double idle = peakMiB();
 
     // Another program owns the clipboard and hands the link out for as long as it is asked.
     QTemporaryFile file;
-    if (!file.open() || file.write(ordinaryLink(bytes).c_str(), qint64(bytes)) != qint64(bytes)) {
+    if (!file.open() || file.write(link.c_str(), qint64(bytes)) != qint64(bytes)) {
         std::fprintf(stderr, "window_bench: cannot write the link to paste\n");
         return 1;
     }
@@ -127,7 +150,7 @@ int longTexts(winlayer::Application& application, std::size_t megabytes, int run
     box->setFocus(Qt::OtherFocusReason);
     settle();
     const auto pasted = [&] {
-        return box->text().size() == qsizetype(bytes) &&
+        return box->text().size() == characters &&
                box->cursorPosition() == box->text().size();
     };
 
@@ -257,7 +280,7 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "long") {
         return longTexts(application, argc > 2 ? std::stoul(argv[2]) : 10,
-                         argc > 3 ? std::atoi(argv[3]) : 5);
+                         argc > 3 ? std::atoi(argv[3]) : 5, argc > 4 ? argv[4] : "");
     }
     if (mode == "control") return oneControl(argc > 2 ? argv[2] : "editbox", 9);
 

@@ -1,6 +1,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <time.h>
 
 #include "support/widget_test.h"
 
@@ -34,6 +35,25 @@ protected:
         for (QKeyCombination key : sequence) QTest::keyClick(box, key.key(), key.keyboardModifiers());
     }
 
+    // One key press typing `text`, as the toolkit delivers a key whose character is outside the
+    // basic plane: both halves in one event.
+    void typeKey(const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(static_cast<QObject*>(box), &press);
+    }
+
+    // The CPU time `step` takes, in milliseconds: what a step costs, whatever else the machine
+    // runs beside the test.
+    template <class Step>
+    static double cpuMilliseconds(Step step) {
+        timespec before{}, after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        step();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        return double(after.tv_sec - before.tv_sec) * 1e3 +
+               double(after.tv_nsec - before.tv_nsec) / 1e6;
+    }
+
     Window* window = nullptr;
     EditBox* box = nullptr;
 };
@@ -56,6 +76,9 @@ TEST_F(EditBoxTest, TypingAndEditingKeys) {
         {"a" + emoji, [&] { keys({Qt::Key_End, Qt::Key_Backspace}); }, "a", 1},
         {"one two", [&] { keys({Qt::Key_End, Qt::ControlModifier | Qt::Key_Backspace}); }, "one ", 4},
         {"one two", [&] { keys({Qt::Key_Home, Qt::ControlModifier | Qt::Key_Right}); QTest::keyClicks(box, "_"); }, "one _two", 5},
+        // Keys typing characters outside the basic plane: an emoji, and CJK Extension B.
+        {"", [&] { for (const char* c : {"a", "😀", "b"}) typeKey(QString::fromUtf8(c)); }, "a" + emoji + "b", 4},
+        {"", [&] { for (const char* c : {"x", "𠀀", "y"}) typeKey(QString::fromUtf8(c)); }, QString::fromUtf8("x𠀀y"), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -325,6 +348,90 @@ TEST_F(EditBoxTest, AnEditForgetsTheWidthsItChanges) {
         for (EditBox* b : {box, fresh}) QTest::keyClick(b, Qt::Key_End);
         compare("at the end");
     }
+}
+
+// A caret blink repaints the caret's column. With text that has no width (a combining accent
+// alone, a private-use character no font has) every block stands at the caret's x, and drawing
+// them all at every blink kept a core busy: a blink must cost next to nothing beside measuring the
+// text once, which End does.
+TEST_F(EditBoxTest, ACaretBlinkInGlyphlessTextDrawsNextToNothing) {
+    for (char16_t glyphless : {u'\u0301', u'\ue000'}) {
+        SCOPED_TRACE(int(glyphless));
+        box->setText(QString(1 << 20, QChar(glyphless)));
+        const double measuring = cpuMilliseconds([&] { keys({Qt::Key_End}); });
+        const QRect caret = box->characterRect(box->cursorPosition());
+        const double blink = cpuMilliseconds([&] {
+            for (int i = 0; i < 10; ++i) box->repaint(caret.adjusted(-1, 0, 1, 0));
+        }) / 10;
+        EXPECT_LT(blink, measuring / 20) << "End " << measuring << " ms, a blink " << blink << " ms";
+    }
+}
+
+// Chinese text and emoji add up from the width table like Latin text: End in a box holding a
+// few megabytes of either costs about what it costs in one holding a link, where shaping every
+// block cost twenty times as much.
+TEST_F(EditBoxTest, EndInChineseOrEmojiTextCostsWhatItCostsInALink) {
+    const auto textOf = [](std::u32string_view alphabet) {
+        std::u32string text;
+        unsigned state = 1;
+        while (text.size() < (1u << 21)) {
+            state = state * 1103515245u + 12345u;
+            text.push_back(alphabet[(state >> 16) % alphabet.size()]);
+        }
+        return QString::fromUcs4(text.data(), qsizetype(text.size()));
+    };
+    const auto endCost = [&](const QString& text) {
+        box->setText(text);
+        keys({Qt::Key_End});  // the table of the characters used is made
+        box->setText(text);
+        return cpuMilliseconds([&] { keys({Qt::Key_End}); });
+    };
+    const double link = endCost(textOf(U"abcdefghijklmnopqrstuvwxyz0123456789-._~/:?="));
+    for (const char32_t* alphabet : {U"订阅转换链接节点规则配置服务器地址端口密码协议中国香港日本",
+                                     U"😀😃😄😁😆😅🤣😂🙂🙃😉😊😇🥰😍🤩😘🎉🚀🌏🍜"}) {
+        const double cost = endCost(textOf(alphabet));
+        EXPECT_LT(cost, 5 * link + 20) << "a link " << link << " ms, this text " << cost << " ms";
+    }
+}
+
+// What undo keeps is bounded: the newest change always, the ones before it while all together
+// hold at most UndoHistory::keptCharacters. Twenty pastes of a 10 MB link kept every one of them.
+TEST_F(EditBoxTest, UndoKeepsTheNewestChangeAndOlderOnesWithinABound) {
+    using winlayer::qt::UndoHistory;
+    const qsizetype quarter = UndoHistory::keptCharacters / 4;
+    const auto pasteOver = [&](QChar c, qsizetype size) {
+        QGuiApplication::clipboard()->setText(QString(size, c));
+        keys({Qt::ControlModifier | Qt::Key_A, Qt::ControlModifier | Qt::Key_V});
+        ASSERT_EQ(box->text().size(), size);
+    };
+    box->setText("");
+    QTest::keyClicks(box, "typed words");
+    // Each paste over the whole text holds the text it replaced and its own: two quarters.
+    for (QChar c : {u'a', u'b', u'c'}) pasteOver(c, quarter);
+    const auto undoneTo = [&] {
+        QString seen;
+        for (int i = 0; i < 6; ++i) {
+            keys({Qt::ControlModifier | Qt::Key_Z});
+            seen += box->text().isEmpty() ? QChar(u'-') : box->text().at(0);
+        }
+        return seen;
+    };
+    EXPECT_EQ(undoneTo(), "baaaaa");  // the typed words and the first paste are forgotten
+    keys({Qt::ControlModifier | Qt::Key_Y, Qt::ControlModifier | Qt::Key_Y});
+    EXPECT_EQ(box->text().at(0), u'c');
+
+    // A change larger than the bound is kept alone, and can still be taken back.
+    pasteOver(u'd', 5 * quarter);
+    keys({Qt::ControlModifier | Qt::Key_Z});
+    EXPECT_EQ(box->text(), QString(quarter, u'c'));
+    keys({Qt::ControlModifier | Qt::Key_Z});
+    EXPECT_EQ(box->text(), QString(quarter, u'c'));
+
+    // Typing and small pastes are kept far beyond what anyone takes back.
+    box->setText("");
+    for (int i = 0; i < 1000; ++i) QTest::keyClicks(box, "w ");
+    for (int i = 0; i < 1000; ++i) keys({Qt::ControlModifier | Qt::Key_Z});
+    EXPECT_EQ(box->text(), "");
 }
 
 }  // namespace

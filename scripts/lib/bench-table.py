@@ -91,8 +91,10 @@ if not window:
 def under(ms, limit_ms):
     return f"< {limit_ms:g} ms: " + ("met" if ms < limit_ms else f"missed by {ms / limit_ms:.2f}x")
 
-for size, runs, limit in (("10mb", 5, 100), ("100mb", 3, 1000)):
-    label = size.replace("mb", " MB")
+for size, runs, limit in (("10mb", 5, 100), ("100mb", 3, 1000), ("100mb_cjk", 3, 1000),
+                          ("100mb_emoji", 3, 1000)):
+    megabytes, script = int(size.split("mb")[0]), size.split("mb")[1]
+    label = f"{megabytes} MB" + {"": "", "_cjk": " Chinese", "_emoji": " emoji"}[script]
     if f"paste_{size}_ms" not in window:
         rows.append((f"(d) a {label} link pasted, End, Ctrl+A, a click", "failed", "", "", ""))
         continue
@@ -107,8 +109,8 @@ for size, runs, limit in (("10mb", 5, 100), ("100mb", 3, 1000)):
             rows.append(("(d) CPU time of the window's process in that paste",
                          f"{window[f'paste_{size}_cpu_ms']:.1f} ms", "-", "-", "-"))
     peak, idle = window[f"paste_{size}_peak_mib"], window[f"idle_{size}_peak_mib"]
-    per_byte = (peak - idle) / int(size[:-2])
-    goal = "-" if size == "10mb" else \
+    per_byte = (peak - idle) / megabytes
+    goal = "-" if megabytes == 10 else \
         "<= 4: " + ("met" if per_byte <= 4 else f"missed by {per_byte / 4:.2f}x")
     rows.append((f"(d) peak memory after the first paste of {label}, per pasted byte above the "
                  f"empty window", f"{per_byte:.2f} B", f"empty window {idle:.1f} MiB, "
@@ -116,7 +118,7 @@ for size, runs, limit in (("10mb", 5, 100), ("100mb", 3, 1000)):
     copy_ms = window[f"copy_out_{size}_ms"]
     rows.append((f"(e) Ctrl+A, Ctrl+C of a {label} result, until another program (xclip -o) has "
                  f"it (median of {runs})", f"{copy_ms:.0f} ms", "-", "-",
-                 under(copy_ms, 500) if size == "10mb" else "-"))
+                 under(copy_ms, 500) if megabytes == 10 else "-"))
     rows.append((f"(e) CPU time of the window's process in that copy",
                  f"{window[f'copy_out_{size}_cpu_ms']:.0f} ms", "-", "-", "-"))
 

@@ -11,6 +11,10 @@
 // `control editbox`), a focused QLineEdit holding 1 MB repaints in 170 ms where this box takes
 // under 1 ms, and one holding 10 MB takes the program's peak memory to 751 MiB (72 bytes per
 // character) where this box stays at 59 MiB. scripts/bench prints both again on any toolkit.
+//
+// Its parts: edit_box.cpp edits, and takes the mouse, the clipboard and input methods;
+// edit_box_keys.cpp is the table of its keys; edit_box_paint.cpp shows it; text_widths.h measures
+// its text, with the font's advance_table.h; undo_history.h keeps what Ctrl+Z takes back.
 #pragma once
 
 #include <QBasicTimer>
@@ -18,8 +22,9 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
-#include <memory>
-#include <vector>
+
+#include "winlayer/qt/text_widths.h"
+#include "winlayer/qt/undo_history.h"
 
 namespace winlayer::qt {
 
@@ -83,41 +88,26 @@ private:
     qsizetype previousWord(qsizetype from) const;
     qsizetype nextWord(qsizetype from) const;
 
-    // Measuring: the text is measured in blocks of characters, from the start and only as far as
-    // needed, so the width up to the caret costs one block once the blocks before it are known.
-    // A block of characters from the advance table is added up, any other block is shaped.
-    struct Advances;
+    // Measuring (text_widths.h).
     void setTextFont();
-    const Advances& advances() const;
-    qreal widthOf(qsizetype from, qsizetype to) const;
-    qreal xOf(qsizetype position) const;
-    qsizetype positionAt(qreal x) const;
-    qsizetype blockStart(qsizetype block) const;
-    qsizetype blockCount() const;
-    void measureBlocksUpTo(qsizetype block) const;
-    void forgetWidthsFrom(qsizetype position);
+    qreal xOf(qsizetype position) const { return widths_.xOf(position); }
+    qsizetype positionAt(qreal x) const { return widths_.positionAt(x); }
 
     // Showing.
     QRect textArea() const;
     qreal baseline() const;
     void scrollToCursor();
     void restartBlink();
-    void drawRun(QPainter& painter, qsizetype from, qsizetype to, qreal x) const;
+    // Draws blocks `first` to `last` of the text, the text's start at `originX`.
+    void drawBlocks(QPainter& painter, qsizetype first, qsizetype last, qreal originX) const;
 
-    // One change of the text, kept so that Ctrl+Z can take it back: the replaced text and its
-    // replacement at `at`, and where the selection was before. Typing a word is one change.
-    struct Change {
-        qsizetype at;
-        QString removed;
-        QString inserted;
-        qsizetype cursorBefore;
-        qsizetype anchorBefore;
-    };
-    void apply(const Change& change, bool backwards);
+    void apply(const UndoHistory::Change& change, bool backwards);
+    // Removes the selection, or without one the text from the caret to `other`.
+    void removeSelectionOr(qsizetype other);
 
     QString text_;
-    std::vector<Change> undoStack_;
-    std::vector<Change> redoStack_;
+    TextWidths widths_{text_};
+    UndoHistory history_;
     qsizetype cursor_ = 0;
     qsizetype anchor_ = 0;
     qreal scroll_ = 0;  // how far the text is scrolled left, in pixels
@@ -125,12 +115,6 @@ private:
     bool caretShown_ = false;
     bool selectingWithMouse_ = false;
     QBasicTimer blink_;
-    mutable std::vector<qreal> blockEnds_;  // x where each measured block ends
-    // The font the text is measured and drawn in: the box's font without kerning, so that a
-    // block's width is the sum of its characters' advances and "AV" in a link does not move the
-    // rest of a ten-megabyte line.
-    QFont textFont_;
-    mutable std::shared_ptr<const Advances> advances_;  // for textFont_, made when first needed
 };
 
 }  // namespace winlayer::qt

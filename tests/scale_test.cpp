@@ -1,26 +1,191 @@
-// The whole-number scale factor that every backend multiplies the templates' pixels by.
+// The scale that every backend multiplies the templates' pixels by, the opening of a window on
+// its screen, and the picture enlarged by the scale: the arithmetic for any density a desktop
+// may claim, and the sizes the end-to-end tests then measure on real screens.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "winlayer/placement.h"
 #include "winlayer/scale.h"
 
 namespace {
 
-struct Density {
-    int dotsPerInch;
-    int factor;
-};
+using winlayer::Opening;
+using winlayer::Picture;
+using winlayer::Rect;
+using winlayer::Scale;
 
-TEST(ScaleFactor, RoundsToTheNearestWholeNumberWithAHalfDownAndNeverBelowOne) {
-    const Density cases[] = {
-        {96, 1},  {120, 1}, {143, 1}, {144, 1},  // 100 % to 150 %: nothing grows
-        {145, 2}, {192, 2}, {240, 2},            // just over 150 % to 250 %
-        {241, 3}, {288, 3}, {384, 4},            // 300 % and 400 % screens
-        {72, 1},  {48, 1},  {0, 1},   {-96, 1},  // sparse or nonsense densities keep the pixels
+void expectRect(const Rect& actual, const Rect& expected) {
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.top, expected.top);
+    EXPECT_EQ(actual.width, expected.width);
+    EXPECT_EQ(actual.height, expected.height);
+}
+
+TEST(Scale, TakesTheDesktopsDensityExactlyWithinSaneBounds) {
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    const double infinite = std::numeric_limits<double>::infinity();
+    const struct {
+        double given;
+        int density;
+    } cases[] = {
+        {96, 96},          {120, 120},          {144, 144},     {168, 168},  {192, 192},
+        {144.5, 145},      {240, 240},          {4800, 4800},   {9600, 9600},  // as given
+        {72, 96},          {0, 96},             {-96, 96},      {notANumber, 96},  // unscaled
+        {2147483647, 9600}, {1e300, 9600},      {infinite, 9600},  // the densest known
     };
-    for (const Density& density : cases) {
-        SCOPED_TRACE(density.dotsPerInch);
-        EXPECT_EQ(winlayer::scaleFactor(density.dotsPerInch), density.factor);
+    for (const auto& density : cases) {
+        SCOPED_TRACE(density.given);
+        EXPECT_EQ(Scale::forDensity(density.given).density(), density.density);
     }
+}
+
+TEST(Scale, RoundsEachEdgeToTheNearestPixelWithAHalfDown) {
+    const struct {
+        int density;
+        int pixels;
+        int edge;
+    } cases[] = {
+        {96, 325, 325},  {96, 530, 530},   {96, -8, -8},               // pixel for pixel
+        {120, 325, 406}, {120, 530, 662},  {144, 325, 487},  {144, 530, 795},
+        {168, 325, 569}, {168, 530, 927},  {192, 325, 650},  {192, 530, 1060},
+        {120, -8, -10},  {120, -3, -4},    {144, -1, -2},    {144, 1, 1},  // halves go down
+        {9600, INT_MAX, INT_MAX},          {9600, INT_MIN, INT_MIN},       // no overflow
+    };
+    for (const auto& edge : cases) {
+        SCOPED_TRACE(testing::Message() << edge.density << " dpi, " << edge.pixels);
+        EXPECT_EQ(Scale::forDensity(edge.density).edge(edge.pixels), edge.edge);
+    }
+}
+
+TEST(Scale, KeepsNeighbouringControlsNeighboursAtEveryDensity) {
+    // frontlite's first edit box and a control that starts where it ends, and one below it.
+    const Rect box{8, 24, 304, 32};
+    const Rect right{312, 24, 13, 32};
+    const Rect below{8, 56, 304, 1};
+    for (int density = 96; density <= 400; ++density) {
+        SCOPED_TRACE(density);
+        const Scale scale = Scale::forDensity(density);
+        const Rect a = scale.place(box);
+        EXPECT_EQ(a.left + a.width, scale.place(right).left);
+        EXPECT_EQ(a.top + a.height, scale.place(below).top);
+        EXPECT_GE(scale.place(below).height, 1);  // a 1-pixel rule never vanishes
+    }
+    expectRect(Scale::forDensity(120).place(box), {10, 30, 380, 40});
+    expectRect(Scale::forDensity(9600).place({0, 0, INT_MAX, INT_MAX}), {0, 0, INT_MAX, INT_MAX});
+}
+
+TEST(Scale, FitsAWindowIntoItsAreaAtTheLargestScaleButNeverBelowUnscaled) {
+    const struct {
+        int density;
+        int width, height;          // at 96 dots per inch
+        int areaWidth, areaHeight;  // what is free on the screen
+        int fitted;
+    } cases[] = {
+        {192, 325, 530, 1920, 1080, 192},   // frontlite at 200 % on a 1080-line screen: 1060
+        {192, 352, 655, 1920, 1080, 158},   // the online window: 1078 lines, not 1310
+        {192, 352, 655, 3840, 2160, 192},   // the same on a 2160-line screen: 704 × 1310
+        {4800, 325, 530, 1920, 1080, 195},  // Xft.dpi 4800: 660 × 1077, not 16250 × 26500
+        {9600, 325, 530, 1920, 1080, 195},
+        {9600, 325, 530, 800, 4000, 236},   // the width can bound it too
+        {192, 2000, 2000, 1920, 1080, 96},  // too large even unscaled: never below 96
+        {192, 325, 530, 0, 0, 192},         // an area not known bounds nothing
+    };
+    for (const auto& fit : cases) {
+        SCOPED_TRACE(testing::Message() << fit.density << " dpi, " << fit.width << " x "
+                                        << fit.height << " in " << fit.areaWidth << " x "
+                                        << fit.areaHeight);
+        const Scale scale = Scale::forDensity(fit.density)
+                                .fitting(fit.width, fit.height, fit.areaWidth, fit.areaHeight);
+        EXPECT_EQ(scale.density(), fit.fitted);
+        if (fit.fitted == 96 || fit.areaWidth == 0) continue;
+        EXPECT_LE(scale.size(fit.width), fit.areaWidth);
+        EXPECT_LE(scale.size(fit.height), fit.areaHeight);
+        // One dot per inch more would not fit.
+        const Scale denser = Scale::forDensity(fit.fitted + 1);
+        if (fit.fitted < fit.density) {
+            EXPECT_TRUE(denser.size(fit.width) > fit.areaWidth ||
+                        denser.size(fit.height) > fit.areaHeight);
+        }
+    }
+}
+
+TEST(Opening, CentresOnTheScreenInsideWhatPanelsLeaveFree) {
+    winlayer::WindowTemplate frontlite;
+    frontlite.outerWidth = 325;
+    frontlite.outerHeight = 530;
+    const Rect screen{0, 0, 1920, 1080};
+    const Rect none{};
+    const struct {
+        const char* what;
+        int density;
+        Rect screen, workArea;
+        Rect outer;
+        int scaledTo;
+        bool placed;
+    } cases[] = {
+        {"96 dpi", 96, screen, screen, {797, 275, 325, 530}, 96, true},
+        {"120 dpi", 120, screen, screen, {757, 209, 406, 662}, 120, true},
+        {"192 dpi", 192, screen, screen, {635, 10, 650, 1060}, 192, true},
+        {"Xft.dpi 4800", 4800, screen, screen, {630, 1, 660, 1077}, 195, true},
+        {"a panel at the top", 192, screen, {0, 40, 1920, 1040}, {642, 40, 636, 1038}, 188, true},
+        {"a second screen", 96, {1920, 0, 1280, 1024}, {1920, 0, 1280, 1024},
+         {2397, 247, 325, 530}, 96, true},
+        {"screen too small", 96, {0, 0, 300, 400}, {0, 0, 300, 400}, {0, 0, 325, 530}, 96, true},
+        {"no work area told", 96, screen, none, {797, 275, 325, 530}, 96, true},
+        {"a 0 x 0 screen", 192, none, none, {0, 0, 325, 530}, 96, false},
+    };
+    for (const auto& opening : cases) {
+        SCOPED_TRACE(opening.what);
+        const Opening opened = winlayer::openingOf(frontlite, Scale::forDensity(opening.density),
+                                                   opening.screen, opening.workArea);
+        expectRect(opened.outer, opening.outer);
+        EXPECT_EQ(opened.scale.density(), opening.scaledTo);
+        EXPECT_EQ(opened.placed, opening.placed);
+    }
+}
+
+Picture picture(int width, int height, std::vector<std::uint32_t> pixels) {
+    return Picture{width, height, std::move(pixels)};
+}
+
+TEST(ScaledPicture, IsTheSameAtUnscaledAndSquaresOfWholePixelsAtWholeScales) {
+    const Picture dots = picture(2, 1, {0xFF000000, 0x80FFFFFF});
+    EXPECT_EQ(winlayer::scaledPicture(dots, Scale()).pixels, dots.pixels);
+    const Picture doubled = winlayer::scaledPicture(dots, Scale::forDensity(192));
+    EXPECT_EQ(doubled.width, 4);
+    EXPECT_EQ(doubled.height, 2);
+    EXPECT_EQ(doubled.pixels, (std::vector<std::uint32_t>{0xFF000000, 0xFF000000, 0x80FFFFFF,
+                                                           0x80FFFFFF, 0xFF000000, 0xFF000000,
+                                                           0x80FFFFFF, 0x80FFFFFF}));
+}
+
+TEST(ScaledPicture, BlendsSmoothlyBetweenWholeScalesWithoutTintFromTransparentPixels) {
+    // A black dot on a white tile, and beside it a pixel that is transparent but red.
+    std::vector<std::uint32_t> pixels(16, 0xFFFFFFFF);
+    pixels[5] = 0xFF000000;
+    pixels[6] = 0x00FF0000;
+    const Picture tile = picture(4, 4, pixels);
+    const Picture scaled = winlayer::scaledPicture(tile, Scale::forDensity(144));
+    ASSERT_EQ(scaled.width, 6);
+    ASSERT_EQ(scaled.height, 6);
+    bool grey = false;
+    for (const std::uint32_t pixel : scaled.pixels) {
+        const unsigned red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+        // Every colour a grey between the dot and the tile: no red bleeds in from the
+        // transparent pixel, whose colour nobody sees.
+        EXPECT_EQ(red, green);
+        EXPECT_EQ(green, blue);
+        grey = grey || (red > 0 && red < 255);
+    }
+    EXPECT_TRUE(grey);
+    // The tile's edges blend with its far side: a dot in the corner darkens the opposite corner.
+    std::vector<std::uint32_t> corner(16, 0xFFFFFFFF);
+    corner[0] = 0xFF000000;
+    const Picture wrapped = winlayer::scaledPicture(picture(4, 4, corner), Scale::forDensity(120));
+    EXPECT_LT(wrapped.pixels.back() & 0xFF, 0xFFu);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -41,8 +42,10 @@
 #include "core/fatal.h"
 #include "programIcons.h"
 #include "winlayer/application.h"
+#include "winlayer/placement.h"
 #include "winlayer/scale.h"
 #include "winlayer/qt/controls.h"
+#include "winlayer/qt/desktop_density.h"
 #include "winlayer/qt/display.h"
 #include "winlayer/qt/failed_request.h"
 #include "winlayer/qt/text.h"
@@ -90,19 +93,50 @@ struct NoAutolaunchedBus {
     }
 };
 
-void placeCentred(Window& window) {
-    const WindowTemplate& from = window.windowTemplate();
-    const QSize outer(scaled(from.outerWidth), scaled(from.outerHeight));
+Rect toRect(const QRect& area) { return Rect{area.x(), area.y(), area.width(), area.height()}; }
+
+// Where a window opens: the primary screen and what its panels leave free. With every monitor
+// switched off the toolkit's screens are 0 × 0 at the origin, and a window centred there would
+// open with its title bar above the screen: then the screens that are on, or else the X screen,
+// which keeps its size.
+std::pair<Rect, Rect> openingArea() {
+    QRect screen;
+    QRect free;
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        screen = primary->geometry();
+        free = primary->availableGeometry();
+    }
+    if (screen.isEmpty()) {
+        screen = free = QRect();
+        for (const QScreen* other : QGuiApplication::screens()) {
+            if (other->geometry().isEmpty()) continue;
+            screen |= other->geometry();
+            free |= other->availableGeometry();
+        }
+    }
+    if (screen.isEmpty()) screen = free = x11ScreenArea();
+    return {toRect(screen), toRect(free)};
+}
+
+QFont defaultFont(Scale scale) {
+    QFont font(defaultFontFamily);
+    font.setPixelSize(scale.size(defaultFontPixels));
+    return font;
+}
+
+void placeCentred(Window& window, const Opening& opening) {
+    const QSize outer(opening.outer.width, opening.outer.height);
     // The window manager decorates a fixed-size window differently from a resizable one, so the
     // window is fixed before its frame is asked for.
     window.setFixedSize(outer);
     const QMargins frame = expectedFrame(&window);
     const QSize client = outer.shrunkBy(frame);
     window.setFixedSize(client);
+    // Where no screen is known the window manager places the window, as it places any window
+    // that names no place of its own.
+    if (!opening.placed) return;
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QPoint outerTopLeft(screen.x() + (screen.width() - outer.width()) / 2,
-                              screen.y() + (screen.height() - outer.height()) / 2);
+    const QPoint outerTopLeft(opening.outer.left, opening.outer.top);
     const QRect geometry(outerTopLeft + QPoint(frame.left(), frame.top()), client);
     window.setGeometry(geometry);
     // A hidden widget only records its geometry and hands it on when it is shown; a nested loop
@@ -118,7 +152,7 @@ Window& qtWindow(winlayer::Window& window) { return static_cast<Window&>(window)
 void fitToolkitFrame(Window& window) {
     if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
     const WindowTemplate& from = window.windowTemplate();
-    const QSize outer(scaled(from.outerWidth), scaled(from.outerHeight));
+    const QSize outer(window.scale().size(from.outerWidth), window.scale().size(from.outerHeight));
     const QSize client = outer.shrunkBy(window.windowHandle()->frameMargins());
     if (client != window.size()) window.setFixedSize(client);
 }
@@ -146,7 +180,7 @@ struct Unwinding {
 
 // The toolkit's application object, which also keeps what the report and the scaling need to
 // know between events: how many events are being delivered (nested ones counted), whether the
-// report is already up, and the desktop's whole scale factor.
+// report is already up, and the scale of what is not a window of ours (scaled()).
 class ReportingApplication final : public QApplication {
 public:
     using QApplication::QApplication;
@@ -160,7 +194,7 @@ public:
 
     int eventsInDelivery = 0;
     bool reportShown = false;
-    int scale = 1;
+    Scale scale;
 };
 
 [[noreturn]] void showReport(std::string_view message) {
@@ -253,10 +287,11 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         // The style a bare X session gets; a desktop's platform theme would pick another.
         QApplication::setStyle(QStringLiteral("Fusion"));
-        toolkit_.scale = scaleFactor(desktopDpi());
-        QFont font(defaultFontFamily);
-        font.setPixelSize(scaled(defaultFontPixels));
-        QApplication::setFont(font);
+        desktop_ = Scale::forDensity(desktopDensity());
+        const Rect free = openingArea().second;
+        toolkit_.scale =
+            desktop_.fitting(informationBoxWidth, informationBoxWidth, free.width, free.height);
+        QApplication::setFont(defaultFont(toolkit_.scale));
         QIcon icon;
         for (std::span<const unsigned char> png : programIcons) icon.addPixmap(toQPixmap(png));
         QApplication::setWindowIcon(icon);
@@ -265,8 +300,11 @@ public:
 
     winlayer::Window* createHidden(Application& application, const WindowTemplate& from,
                                    bool owned) override {
-        auto* window = new Window(application, from, owned);
-        placeCentred(*window);
+        const auto [screen, free] = openingArea();
+        const Opening opening = openingOf(from, desktop_, screen, free);
+        auto* window = new Window(application, from, owned, opening.scale);
+        window->setFont(defaultFont(opening.scale));
+        placeCentred(*window, opening);
         if (owned) {
             window->windowHandle()->setTransientParent(hiddenOwner());
             keepOffTaskbar(window);
@@ -323,6 +361,7 @@ private:
     NoAutolaunchedBus noAutolaunchedBus_;
     ReachableDisplay display_;
     ReportingApplication toolkit_;
+    Scale desktop_;  // the desktop's, before any window is fitted to its screen
     std::unique_ptr<QWindow> hiddenOwner_;
 };
 
@@ -330,7 +369,7 @@ private:
 
 int scaled(int pixels) {
     const ReportingApplication* application = ReportingApplication::current();
-    return pixels * (application ? application->scale : 1);
+    return application ? application->scale.size(pixels) : pixels;
 }
 
 }  // namespace qt

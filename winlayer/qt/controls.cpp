@@ -109,7 +109,7 @@ void announceControlsToScreenReaders() {
     EditBox::announceToScreenReaders();
 }
 
-QWidget* createControl(const ControlEntry& entry, QWidget* window) {
+QWidget* createControl(const ControlEntry& entry, Scale scale, QWidget* window) {
     QWidget* control = nullptr;
     switch (entry.kind) {
     case ControlKind::Button: control = createButton(entry, window); break;
@@ -119,7 +119,7 @@ QWidget* createControl(const ControlEntry& entry, QWidget* window) {
     }
     if (!entry.accessibleName.empty()) control->setAccessibleName(toQString(entry.accessibleName));
     control->setObjectName(toQString(entry.name));
-    control->setGeometry(toQRect(entry.place));
+    control->setGeometry(toQRect(scale.place(entry.place)));
     control->setFocusPolicy(takesFocus(entry.kind) ? Qt::StrongFocus : Qt::NoFocus);
     control->setEnabled(entry.enabled);
     control->setVisible(entry.visible);

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include "winlayer/scale.h"
 #include "winlayer/window_template.h"
 
 namespace winlayer::qt {
@@ -12,7 +13,7 @@ namespace winlayer::qt {
 // Lets screen readers see labels and edit boxes as what they are; once, as the toolkit starts.
 void announceControlsToScreenReaders();
 
-// A new control of the entry's kind, placed and sized in `window`'s client area.
-QWidget* createControl(const ControlEntry& entry, QWidget* window);
+// A new control of the entry's kind, placed and sized in `window`'s client area at its scale.
+QWidget* createControl(const ControlEntry& entry, Scale scale, QWidget* window);
 
 }  // namespace winlayer::qt

@@ -1,6 +1,6 @@
 // Where the window layer's own values become Qt's: UTF-8 texts become QStrings only here, at the
 // toolkit's boundary, so a link holds the same bytes on every platform; a template's pixels
-// become the desktop's, enlarged by its scale factor, only here too.
+// become the screen's, multiplied by the window's scale (winlayer/scale.h), only here too.
 #pragma once
 
 #include <QColor>
@@ -12,16 +12,18 @@
 #include <string_view>
 
 #include "winlayer/picture.h"
+#include "winlayer/scale.h"
 #include "winlayer/window_template.h"
 
 namespace winlayer::qt {
 
-// `pixels` times the desktop's whole scale factor (winlayer::scaleFactor of its dpi), which the
-// toolkit settles once, before the first window is made.
+// `pixels` at the scale of what is not a window of ours (the information box, its font): the
+// desktop's, as far as a box of the information box's width fits on the primary screen. The
+// toolkit settles it once, before the first window is made.
 int scaled(int pixels);
 
 inline QRect toQRect(const Rect& place) {
-    return QRect(scaled(place.left), scaled(place.top), scaled(place.width), scaled(place.height));
+    return QRect(place.left, place.top, place.width, place.height);
 }
 
 inline QString toQString(std::string_view text) {
@@ -44,13 +46,17 @@ inline QPixmap toQPixmap(std::span<const unsigned char> png) {
     return png.empty() ? QPixmap() : QPixmap::fromImage(toQImage(png));
 }
 
-// A picture enlarged by the desktop's factor, each pixel a square of whole pixels: smoothing
-// would blur the black dots of a tile into grey.
-inline QPixmap toScaledQPixmap(std::span<const unsigned char> png) {
-    const QImage image = png.empty() ? QImage() : toQImage(png);
-    if (image.isNull()) return {};
-    const QSize size(scaled(image.width()), scaled(image.height()));
-    return QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+// A picture enlarged by the window's scale as winlayer::scaledPicture enlarges it: the same
+// pixels as the Windows backend draws.
+inline QPixmap toScaledQPixmap(std::span<const unsigned char> png, Scale scale) {
+    const std::optional<Picture> picture = png.empty() ? std::nullopt : decodePicture(png);
+    if (!picture) return {};
+    const Picture scaled = scaledPicture(*picture, scale);
+    // Format_ARGB32 is one 0xAARRGGBB word per pixel, as the picture holds them.
+    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(scaled.pixels.data()),
+                                     scaled.width, scaled.height, scaled.width * 4,
+                                     QImage::Format_ARGB32)
+                                  .copy());
 }
 
 }  // namespace winlayer::qt

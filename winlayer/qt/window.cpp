@@ -36,16 +36,17 @@ bool descendsFrom(const QWidget* widget, const QWidget* ancestor) {
 
 }  // namespace
 
-Window::Window(Application& application, const WindowTemplate& from, bool owned)
+Window::Window(Application& application, const WindowTemplate& from, bool owned, Scale scale)
     // The toolkit tells the window manager of an owner only for dialog windows.
     : QWidget(nullptr, (owned ? Qt::Dialog : Qt::Window) | frameFlags),
       winlayer::Window(application, from, owned),
+      scale_(scale),
       background_(from.background ? toQColor(*from.background) : palette().color(QPalette::Button)),
-      picture_(toScaledQPixmap(from.picture)) {
+      picture_(toScaledQPixmap(from.picture, scale)) {
     setWindowTitle(toQString(from.title));
     controls_.reserve(from.controls.size());
     for (const ControlEntry& entry : from.controls) {
-        QWidget* control = createControl(entry, this);
+        QWidget* control = createControl(entry, scale_, this);
         control->lower();  // each control lies beneath the ones stored before it
         controls_.emplace_back(entry.name, control);
     }

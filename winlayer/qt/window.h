@@ -21,15 +21,17 @@
 #include <utility>
 #include <vector>
 
+#include "winlayer/scale.h"
 #include "winlayer/window.h"
 
 namespace winlayer::qt {
 
 class Window final : public QWidget, public winlayer::Window {
 public:
-    // Creates the window hidden, with its controls. An owned window is a dialog, which the
-    // toolkit names to the window manager with its owner, the transient parent it is given.
-    Window(Application& application, const WindowTemplate& from, bool owned);
+    // Creates the window hidden, with its controls and picture at `scale`. An owned window is a
+    // dialog, which the toolkit names to the window manager with its owner, the transient parent
+    // it is given.
+    Window(Application& application, const WindowTemplate& from, bool owned, Scale scale);
     ~Window() override;
 
     // The control of that name, or null.
@@ -40,6 +42,9 @@ public:
 
     core::Text readContent(std::string_view box) const override;
     void writeContent(std::string_view box, const char* text) override;
+
+    // What every place, size and font size of this window is multiplied by.
+    Scale scale() const { return scale_; }
 
     bool takesInput() const override { return isEnabled(); }
     void setTakesInput(bool takes) override;
@@ -66,6 +71,7 @@ private:
     // Hands the activation of this blocked window to the window that blocks it.
     void activateBlocker();
 
+    Scale scale_;
     std::vector<std::pair<std::string_view, QWidget*>> controls_;  // in stored order
     QColor background_;
     QPixmap picture_;

@@ -6,7 +6,6 @@
 #include <optional>
 #include <thread>
 
-#include <QByteArray>
 #include <QGuiApplication>
 #include <QWindow>
 #include <xcb/xcb.h>
@@ -109,30 +108,6 @@ QMargins expectedFrame(QWidget* window) {
         return requestX11Frame(x, static_cast<xcb_window_t>(id));
     // Other platforms (the offscreen one of the tests) know their frame before mapping.
     return window->windowHandle()->frameMargins();
-}
-
-
-int desktopDpi() {
-    xcb_connection_t* x = x11Connection();
-    if (!x) return 0;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-    // The desktop's resources, one "name:\tvalue" a line, as `xrdb -merge` leaves them.
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        x, xcb_get_property(x, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16),
-        nullptr);
-    int dpi = 0;
-    if (reply && reply->format == 8) {
-        const QByteArray resources(static_cast<const char*>(xcb_get_property_value(reply)),
-                                   xcb_get_property_value_length(reply));
-        for (const QByteArray& line : resources.split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon < 0 || line.left(colon).trimmed() != "Xft.dpi") continue;
-            // "Xft.dpi: 144" or, as some desktops write it, "Xft.dpi: 144.5"
-            dpi = static_cast<int>(line.mid(colon + 1).trimmed().toDouble());
-        }
-    }
-    free(reply);
-    return dpi;
 }
 
 void offerMove(QWidget* window, bool offered) {

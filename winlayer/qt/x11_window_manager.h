@@ -1,7 +1,8 @@
 // What the program settles with the X server and its window manager: the frame a top-level window
-// will get and whether it has a taskbar button, both before it is first shown; whether a window is
-// offered a move; and the desktop's dpi. Outside X11 (Wayland, the offscreen platform of the
-// tests) the toolkit knows the frame itself and the rest does not apply.
+// will get and whether it has a taskbar button, both before it is first shown; and whether a
+// window is offered a move (the desktop's density is desktop_density.h's). Outside X11 (Wayland,
+// the offscreen platform of the tests) the toolkit knows the frame itself and the rest does not
+// apply.
 #pragma once
 
 #include <QMargins>
@@ -17,10 +18,6 @@ QMargins expectedFrame(QWidget* window);
 
 // Whether the X server that DISPLAY names accepts a connection.
 bool x11DisplayAnswers();
-
-// The desktop's dots per inch as its X resources give them (Xft.dpi, which desktops set from their
-// scaling setting and `xrdb -merge` sets by hand); 0 when none is given or outside X11.
-int desktopDpi();
 
 // Offers the window manager to move `window` (drag by its title bar, the move of its window menu),
 // or takes the offer back. Window managers that read the Motif hints (openbox, xfwm4, KWin) then

@@ -4,13 +4,15 @@
 // - the message loop, nested for each modal opening, with the keys that act on a whole window
 //   taken before the focused control sees them (Window::handleWindowKey);
 // - the hidden owner of modal windows, a window never shown, so they get no taskbar button;
-// - the scale of every pixel on a dense screen, by a whole number (winlayer/scale.h); the
-//   manifest declares the program aware of the system's density, so Windows never stretches it;
+// - the scale of every pixel by the screen's density (winlayer/scale.h), per monitor: the
+//   manifest declares the program aware of each monitor's density (PerMonitorV2), so Windows
+//   never stretches it, and a window moved to a monitor of another density is laid out again
+//   (Window, WM_DPICHANGED);
 // - the default GUI font, one for every window and control.
 // What it leaves to Windows: the frame and title bar, push buttons and edit boxes (Space clicks a
 // focused button, clipboard keys in a box), message boxes, activation after a window closes.
 // What it does not do: accessible names of edit boxes for screen readers (Win32 names a control
-// by its caption, which an edit box has none of), and per-monitor density changes.
+// by its caption, which an edit box has none of).
 #include <windows.h>
 
 #include <commctrl.h>
@@ -31,16 +33,15 @@ namespace {
 
 // The face is the desktop's own message font ("Microsoft YaHei UI" on Chinese Windows 7 and
 // later, "Segoe UI" with its Chinese fallback elsewhere), but the size is the layer's
-// (defaultFontPixels) times the same whole-number factor as every place: the desktop's own size
-// follows the exact density, and at 125 % its 15-pixel text would overflow the 16-pixel headings
-// and labels.
+// (defaultFontPixels) times the window's scale, as every place of it, so the text fits its
+// controls at every density.
 
-OwnedFont makeDefaultFont(int scale) {
+OwnedFont makeDefaultFont(Scale scale) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
     LOGFONTW font = metrics.lfMessageFont;
-    font.lfHeight = -defaultFontPixels * scale;
+    font.lfHeight = -scale.size(defaultFontPixels);
     font.lfWidth = 0;
     return OwnedFont(CreateFontIndirectW(&font));
 }
@@ -71,9 +72,9 @@ public:
         const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
         const ScreenDc screen;
-        look_.scale = scaleFactor(GetDeviceCaps(screen.dc(), LOGPIXELSY));
-        font_ = makeDefaultFont(look_.scale);
-        look_.font = font_.get();
+        // The primary monitor's density; each window asks for its own once it moves.
+        look_.desktop = Scale::forDensity(GetDeviceCaps(screen.dc(), LOGPIXELSY));
+        look_.font = &makeDefaultFont;
         Window::registerClass(GetModuleHandleW(nullptr));
     }
 
@@ -126,7 +127,6 @@ private:
     }
 
     Look look_;
-    OwnedFont font_;
     OwnedWindow hiddenOwner_;
 };
 

@@ -6,10 +6,12 @@
 #include <cwchar>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "winlayer/application.h"
 #include "winlayer/focus_cycle.h"
 #include "winlayer/picture.h"
+#include "winlayer/placement.h"
 #include "winlayer/win32/wide.h"
 
 namespace winlayer::win32 {
@@ -38,11 +40,12 @@ std::uint8_t blend(std::uint32_t pixel, int shift, COLORREF under, int underShif
     return static_cast<std::uint8_t>((over * alpha + back * (255 - alpha) + 127) / 255);
 }
 
-// One tile of the picture as a 32-bit bitmap, enlarged by the scale factor pixel by pixel (a
-// drawing made for 96 dots per inch stays sharp at 200 %), with each partly transparent pixel
-// blended with the window's background colour by its opacity.
-OwnedBitmap makeTile(const Picture& picture, COLORREF background, int scale, SIZE& size) {
-    size = {picture.width * scale, picture.height * scale};
+// One tile of the picture as a 32-bit bitmap, enlarged by the scale as winlayer::scaledPicture
+// enlarges it (a drawing made for 96 dots per inch stays sharp at 200 %), with each partly
+// transparent pixel blended with the window's background colour by its opacity.
+OwnedBitmap makeTile(const Picture& unscaled, COLORREF background, Scale scale, SIZE& size) {
+    const Picture picture = scaledPicture(unscaled, scale);
+    size = {picture.width, picture.height};
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = size.cx;
@@ -54,24 +57,31 @@ OwnedBitmap makeTile(const Picture& picture, COLORREF background, int scale, SIZ
     OwnedBitmap tile(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!tile) return tile;
     auto* out = static_cast<std::uint32_t*>(bits);
-    for (int y = 0; y < size.cy; ++y) {
-        for (int x = 0; x < size.cx; ++x) {
-            const std::uint32_t pixel =
-                picture.pixels[static_cast<std::size_t>(y / scale * picture.width + x / scale)];
-            const unsigned alpha = pixel >> 24;
-            // A DIB pixel is 0x00RRGGBB; a COLORREF is 0x00BBGGRR.
-            const std::uint32_t red = blend(pixel, 16, background, 0, alpha);
-            const std::uint32_t green = blend(pixel, 8, background, 8, alpha);
-            const std::uint32_t blue = blend(pixel, 0, background, 16, alpha);
-            *out++ = red << 16 | green << 8 | blue;
-        }
+    for (const std::uint32_t pixel : picture.pixels) {
+        const unsigned alpha = pixel >> 24;
+        // A DIB pixel is 0x00RRGGBB; a COLORREF is 0x00BBGGRR.
+        const std::uint32_t red = blend(pixel, 16, background, 0, alpha);
+        const std::uint32_t green = blend(pixel, 8, background, 8, alpha);
+        const std::uint32_t blue = blend(pixel, 0, background, 16, alpha);
+        *out++ = red << 16 | green << 8 | blue;
     }
     return tile;
 }
 
-RECT scaled(const Rect& place, int scale) {
-    return {place.left * scale, place.top * scale, (place.left + place.width) * scale,
-            (place.top + place.height) * scale};
+RECT toRect(const Rect& place) {
+    return {place.left, place.top, place.left + place.width, place.top + place.height};
+}
+
+// The primary monitor, whole and as far as the taskbar leaves it free; empty when Windows knows
+// no monitor.
+std::pair<Rect, Rect> primaryMonitor() {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) return {};
+    const auto toPlace = [](const RECT& area) {
+        return Rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+    };
+    return {toPlace(info.rcMonitor), toPlace(info.rcWork)};
 }
 
 }  // namespace
@@ -114,19 +124,19 @@ Window::Window(Application& application, const WindowTemplate& from, HWND owner,
     : winlayer::Window(application, from, owner != nullptr),
       look_(look),
       background_(from.background ? toColorRef(*from.background) : GetSysColor(COLOR_BTNFACE)) {
+    const auto [screen, free] = primaryMonitor();
+    const Opening opening = openingOf(from, look.desktop, screen, free);
+    scale_ = opening.scale;
+    font_ = look.font(scale_);
     if (!from.picture.empty()) {
         if (const std::optional<Picture> picture = decodePicture(from.picture))
-            picture_ = makeTile(*picture, background_, look.scale, pictureSize_);
+            picture_ = makeTile(*picture, background_, scale_, pictureSize_);
     }
-    // The whole primary screen, not its work area, and the outer size: the frame and title bar
-    // are inside it. Division truncates, so a window wider than the screen reaches off both edges
-    // alike.
-    const int width = from.outerWidth * look.scale;
-    const int height = from.outerHeight * look.scale;
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    CreateWindowExW(0, className, toWide(from.title).c_str(), frameStyle, left, top, width, height,
-                    owner, nullptr, GetModuleHandleW(nullptr), this);
+    const Rect& outer = opening.outer;
+    CreateWindowExW(0, className, toWide(from.title).c_str(), frameStyle,
+                    opening.placed ? outer.left : CW_USEDEFAULT,
+                    opening.placed ? outer.top : CW_USEDEFAULT, outer.width, outer.height, owner,
+                    nullptr, GetModuleHandleW(nullptr), this);
     if (!window_) return;
     createControls();
 }
@@ -144,7 +154,7 @@ void Window::createControls() {
     const WindowTemplate& from = windowTemplate();
     controls_.reserve(from.controls.size());
     for (const ControlEntry& entry : from.controls) {
-        Control control{&entry, scaled(entry.place, look_.scale), nullptr, {}, nullptr};
+        Control control{&entry, toRect(scale_.place(entry.place)), nullptr, {}, nullptr};
         const std::wstring text = toWide(entry.text.value_or(defaultText(entry.kind)));
         const DWORD shown = entry.visible ? WS_VISIBLE : 0;
         const int width = control.place.right - control.place.left;
@@ -174,7 +184,7 @@ void Window::createControls() {
         case ControlKind::TransLabel: control.text = text; break;
         }
         if (control.handle) {
-            SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(look_.font), FALSE);
+            SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
             EnableWindow(control.handle, entry.enabled);
             // Each control beneath the ones stored before it.
             SetWindowPos(control.handle, HWND_BOTTOM, 0, 0, 0, 0,
@@ -189,6 +199,29 @@ void Window::createControls() {
         if (HWND handle = control(entry->name)) focusCycle_.push_back(handle);
     }
     if (!focusCycle_.empty()) focusOnReturn_ = focusCycle_.front();
+}
+
+void Window::layOut(Scale scale, const RECT& outer) {
+    const WindowTemplate& from = windowTemplate();
+    scale_ = scale;
+    // The controls take the new font before the old one is deleted.
+    OwnedFont font = look_.font(scale_);
+    for (Control& control : controls_) {
+        control.place = toRect(scale_.place(control.entry->place));
+        if (!control.handle) continue;
+        SetWindowPos(control.handle, nullptr, control.place.left, control.place.top,
+                     control.place.right - control.place.left,
+                     control.place.bottom - control.place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    }
+    font_ = std::move(font);
+    if (!from.picture.empty()) {
+        if (const std::optional<Picture> picture = decodePicture(from.picture))
+            picture_ = makeTile(*picture, background_, scale_, pictureSize_);
+    }
+    SetWindowPos(window_.get(), nullptr, outer.left, outer.top, scale_.size(from.outerWidth),
+                 scale_.size(from.outerHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window_.get(), nullptr, FALSE);
 }
 
 const Window::Control* Window::find(HWND handle) const {
@@ -289,6 +322,17 @@ LRESULT Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CLOSE: requestClose(); return 0;
     case destroyMessage: DestroyWindow(window_.get()); return 0;
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another density: Windows suggests the rectangle the window
+        // should take there; the window takes the new density as far as it fits into it.
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        const WindowTemplate& from = windowTemplate();
+        layOut(Scale::forDensity(HIWORD(wParam))
+                   .fitting(from.outerWidth, from.outerHeight, suggested.right - suggested.left,
+                            suggested.bottom - suggested.top),
+               suggested);
+        return 0;
+    }
     default: return DefWindowProcW(window_.get(), message, wParam, lParam);
     }
 }
@@ -314,7 +358,7 @@ void Window::onPaint() {
                        SRCCOPY);
         }
     }
-    Selection font(canvas.get(), look_.font);
+    Selection font(canvas.get(), font_.get());
     SetBkMode(canvas.get(), TRANSPARENT);
     for (auto label = controls_.rbegin(); label != controls_.rend(); ++label) {
         if (!label->handle && label->entry->visible) drawLabel(canvas.get(), *label);

@@ -1,6 +1,8 @@
 // A live window on Win32: one top-level window of the class "FrontendWindow", with a fixed single
 // frame (caption, system menu and minimise; maximise shown disabled), exactly its template's outer
-// size, centred on the primary screen. Push buttons and edit boxes are the system's own BUTTON and
+// size at its scale, opened where winlayer/placement.h says on the primary monitor. Moved to a
+// monitor of another density, it is laid out again at that density, in the rectangle Windows
+// suggests. Push buttons and edit boxes are the system's own BUTTON and
 // EDIT controls. Labels of both kinds are no windows at all: the window draws them over its
 // background and picture, last stored first, so the first stored lies on top and a transparent
 // label shows the picture between its letters. Drawn by the window they lie beneath every native
@@ -24,14 +26,15 @@
 #include <vector>
 
 #include "winlayer/win32/handles.h"
+#include "winlayer/scale.h"
 #include "winlayer/window.h"
 
 namespace winlayer::win32 {
 
 // What every window of the program shares: set once by the toolkit, when it starts.
 struct Look {
-    HFONT font = nullptr;
-    int scale = 1;  // device pixels per template pixel
+    Scale desktop;  // the primary monitor's, before a window is fitted to it
+    OwnedFont (*font)(Scale scale) = nullptr;  // the default GUI font at a scale
 };
 
 class Window final : public winlayer::Window {
@@ -79,6 +82,9 @@ private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
+    // Every place, the font and the picture at `scale`, the window's outer rectangle at `outer`'s
+    // top-left corner.
+    void layOut(Scale scale, const RECT& outer);
     HWND control(std::string_view name) const;
     const Control* find(HWND handle) const;
     void onPaint();
@@ -89,6 +95,8 @@ private:
     bool isOurs(HWND control) const;
 
     const Look& look_;
+    Scale scale_;
+    OwnedFont font_;
     COLORREF background_;
     OwnedBitmap picture_;  // one tile, already blended with the background and scaled
     SIZE pictureSize_{};

@@ -155,7 +155,7 @@ void Window::paintEvent(QPaintEvent*) {
 }
 
 void Window::closeEvent(QCloseEvent* event) {
-    // Refused by the toolkit's measure: the layer's rule hides and destroys the window itself.
+    // Qt's own closing is refused: the layer's rule decides, and hides and destroys the window.
     event->ignore();
     requestClose();
 }

@@ -84,6 +84,18 @@ std::pair<Rect, Rect> primaryMonitor() {
     return {toPlace(info.rcMonitor), toPlace(info.rcWork)};
 }
 
+// The edit box's context menu runs its loop inside the box's own WM_CONTEXTMENU, with the box as
+// its owner: the window, and the box with it, must outlive that message.
+LRESULT CALLBACK editBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR window) {
+    if (message == WM_CONTEXTMENU) {
+        const Window::NestedLoop loop(reinterpret_cast<Window*>(window));
+        return DefSubclassProc(box, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(box, &editBoxProcedure, 0);
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
 }  // namespace
 
 void Window::registerClass(HINSTANCE instance) {
@@ -176,7 +188,7 @@ void Window::createControls() {
             control.handle = create(WS_EX_CLIENTEDGE, WC_EDITW, L"", ES_LEFT | ES_AUTOHSCROLL);
             if (control.handle) {
                 SendMessageW(control.handle, EM_SETLIMITTEXT, editBoxLimit, 0);
-                SetWindowSubclass(control.handle, &Window::editBoxProcedure, 0,
+                SetWindowSubclass(control.handle, &editBoxProcedure, 0,
                                   reinterpret_cast<DWORD_PTR>(this));
             }
             break;
@@ -394,18 +406,6 @@ void Window::onActivate(bool active) {
     } else if (focusOnReturn_) {
         SetFocus(focusOnReturn_);
     }
-}
-
-// The edit box's context menu runs its loop inside the box's own WM_CONTEXTMENU, with the box as
-// its owner: the window, and the box with it, must outlive that message.
-LRESULT CALLBACK Window::editBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
-                                          UINT_PTR, DWORD_PTR window) {
-    if (message == WM_CONTEXTMENU) {
-        const NestedLoop loop(reinterpret_cast<Window*>(window));
-        return DefSubclassProc(box, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(box, &Window::editBoxProcedure, 0);
-    return DefSubclassProc(box, message, wParam, lParam);
 }
 
 void Window::hideAndEndOwnLoops() {

@@ -189,8 +189,12 @@ class Desktop:
         """Waits until a window titled `title` is shown and has the focus; keys typed before
         that would be lost."""
         window = self.wait_window(title, timeout)
-        wait_until(lambda: self.run("xdotool", "getactivewindow").strip() == str(window),
-                   timeout, f"{title} to be active")
+        active = lambda: self.run("xdotool", "getactivewindow").strip()
+        try:
+            wait_until(lambda: active() == str(window), timeout, f"{title} to be active")
+        except TimeoutError as error:
+            shown = self.run("xdotool", "getwindowname", active() or "0").strip()
+            raise TimeoutError(f"{error} (the active window is {shown!r})") from None
         return window
 
     def wait_focused(self, title, timeout=30):

@@ -6,19 +6,15 @@
 # Included by the top-level CMakeLists.txt before the project's warning options, which are meant
 # for the project's own code, not for these sources.
 
-# libpng's source is fetched with `apt-get source` into build-windows/_deps/libpng once; a new
-# configure or a rebuild finds it there and fetches nothing.
+# libpng's source is fetched before the first configure, by the scripts
+# (scripts/lib/libpng-source build-windows/_deps, in build_windows of scripts/lib/common.sh): it
+# may add a deb-src entry to the machine's apt sources, which is no business of a configure step.
+# Configuring only takes what is there.
 set(FRONTEND_LIBPNG_SOURCE "${CMAKE_BINARY_DIR}/_deps/libpng" CACHE PATH
-    "Unpacked libpng source for the Windows build; fetched by scripts/lib/libpng-source if missing")
+    "Unpacked libpng source for the Windows build (scripts/lib/libpng-source)")
 if(NOT EXISTS "${FRONTEND_LIBPNG_SOURCE}/png.h")
-  message(STATUS "Fetching Debian's libpng1.6 source into ${CMAKE_BINARY_DIR}/_deps")
-  execute_process(
-    COMMAND "${PROJECT_SOURCE_DIR}/scripts/lib/libpng-source" "${CMAKE_BINARY_DIR}/_deps"
-    OUTPUT_QUIET)
-  if(NOT EXISTS "${FRONTEND_LIBPNG_SOURCE}/png.h")
-    message(FATAL_ERROR
-            "No libpng source in ${FRONTEND_LIBPNG_SOURCE}; see scripts/lib/libpng-source")
-  endif()
+  message(FATAL_ERROR "No libpng source in ${FRONTEND_LIBPNG_SOURCE}: fetch it first with "
+                      "scripts/lib/libpng-source ${CMAKE_BINARY_DIR}/_deps")
 endif()
 
 # Only a static zlib keeps the programs free of zlib1.dll; libz-mingw-w64-dev has both.

@@ -11,8 +11,9 @@ declare -A packages=(
   # fonts-wqy-zenhei: the programs' half-width font; fonts-wqy-microhei: other Chinese glyphs.
   [build]="g++ cmake ninja-build pkgconf qt6-base-dev qt6-qpa-plugins libpng-dev zlib1g-dev
            libxcb1-dev libgtest-dev fonts-wqy-microhei fonts-wqy-zenhei"
-  # A virtual display for a run without one, and its screenshots.
-  [run]="xvfb openbox xdotool x11-utils imagemagick"
+  # A virtual display for a run without one (started by tests/e2e/desktop.py, which reads X
+  # through libX11 and libXtst), and its screenshots.
+  [run]="xvfb openbox xdotool x11-utils imagemagick python3 libx11-6 libxtst6"
   # The end-to-end tests drive real windows, each program on a private session bus
   # (dbus-run-session); the isolation test traces the programs; prlimit makes memory run out;
   # keys and windows are also read in-process through Xlib.
@@ -29,7 +30,7 @@ declare -A packages=(
              dpkg-dev wine wine64"
   # The Debian package, and the package test's checks of it and of the manual pages.
   [package]="dpkg-dev file lintian man-db"
-  [bench]="libbenchmark-dev time xvfb openbox"
+  [bench]="libbenchmark-dev time xvfb openbox x11-utils python3 libx11-6 libxtst6"
 )
 
 # CI builds every tree with warnings as errors: a warning that a change brings in stops it there.
@@ -79,11 +80,42 @@ build_tree() {
   cmake --build "$tree"
 }
 
+# libpng's Debian source, unpacked into TREE/_deps/libpng for a Windows tree to build it from,
+# before that tree is configured; fetched once, with apt-get source, which may first add a deb-src
+# entry for the configured archive to the machine's apt sources (scripts/lib/libpng-source).
+fetch_windows_sources() {
+  local tree=$1
+  [ -f "$tree/_deps/libpng/png.h" ] && return 0
+  echo "Fetching Debian's libpng1.6 source into $tree/_deps"
+  "$root/scripts/lib/libpng-source" "$tree/_deps" >/dev/null
+}
+
 # The Windows tree, cross-built with MinGW-w64 (cmake/mingw-w64-x86_64.cmake): both programs as
-# .exe files and their tests, run under Wine by `ctest --test-dir build-windows`. The first
-# configure fetches libpng's Debian source into build-windows/_deps/ (scripts/lib/libpng-source).
+# .exe files and their tests, run under Wine by `ctest --test-dir build-windows`.
 build_windows() {
+  fetch_windows_sources "$build_win"
   cmake -S "$root" -B "$build_win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" "${tree_options[@]}" >/dev/null
   cmake --build "$build_win"
+}
+
+# A virtual X display with the openbox window manager, started as the end-to-end tests start
+# theirs (tests/e2e/desktop.py), for a script that runs programs without a display: exports
+# DISPLAY. The desktop ends with stop_virtual_desktop, or when the script ends, as its input closes.
+start_virtual_desktop() {
+  coproc virtual_desktop { exec python3 "$root/tests/e2e/desktop.py"; }
+  local display=
+  read -r display <&"${virtual_desktop[0]}" || true
+  if [ -z "$display" ]; then
+    echo "The virtual desktop (Xvfb with openbox) did not start" >&2
+    return 1
+  fi
+  export DISPLAY=$display
+}
+
+stop_virtual_desktop() {
+  local pid=${virtual_desktop_PID:-}
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
 }

@@ -189,8 +189,12 @@ class Desktop:
         """Waits until a window titled `title` is shown and has the focus; keys typed before
         that would be lost."""
         window = self.wait_window(title, timeout)
-        wait_until(lambda: self.run("xdotool", "getactivewindow").strip() == str(window),
-                   timeout, f"{title} to be active")
+        active = lambda: self.run("xdotool", "getactivewindow").strip()
+        try:
+            wait_until(lambda: active() == str(window), timeout, f"{title} to be active")
+        except TimeoutError as error:
+            shown = self.run("xdotool", "getwindowname", active() or "0").strip()
+            raise TimeoutError(f"{error} (the active window is {shown!r})") from None
         return window
 
     def wait_focused(self, title, timeout=30):
@@ -298,12 +302,16 @@ class Desktop:
         so an empty box shows itself by its content rather than by a copy that never comes."""
         placeholder = f"placeholder {time.monotonic_ns()}".encode()
         self.set_clipboard(placeholder)
+        placeholder_owner = xdirect.selection_owner(self.env["DISPLAY"])
         self.key("End")
         self.type(BOX_END_MARKER)
         self.key("ctrl+a", "ctrl+c")
+        # The text is asked for only once the program has taken the clipboard: each request for
+        # a text of megabytes would keep the program busy converting it (under Wine for seconds).
+        copied_if_taken = lambda: (xdirect.selection_owner(self.env["DISPLAY"]) != placeholder_owner
+                                   and self._changed_clipboard(placeholder))
         try:
-            copied = wait_until(lambda: self._changed_clipboard(placeholder), timeout,
-                                "the copied text")
+            copied = wait_until(copied_if_taken, timeout, "the copied text")
         finally:
             self.key("End", "BackSpace")
         if not copied.endswith(BOX_END_MARKER.encode()):

@@ -85,7 +85,9 @@ class Frontlite(ProgramTest):
         source = "https://example.com/" + "a" * (10 * 1024 * 1024)
         self.desktop.paste(self.window, clash.source, source.encode())
         self.desktop.click_in(self.window, *centre(clash.button))
-        link = self.desktop.read_box(self.window, clash.result, timeout=120).decode()
+        # Under Wine the native edit control lays out the whole line at every key: minutes on a
+        # busy machine.
+        link = self.desktop.read_box(self.window, clash.result, timeout=300).decode()
         self.assertEqual(link, clash.prefix + source + clash.suffix)
 
     def test_the_picture_is_tiled_behind_the_labels(self):

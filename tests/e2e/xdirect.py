@@ -206,3 +206,19 @@ def ping(display_name, window, timeout=30.0):
         return False
     finally:
         _x11.XCloseDisplay(display)
+
+
+_x11.XGetSelectionOwner.restype = ctypes.c_ulong
+_x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+
+
+def selection_owner(display_name, selection=b"CLIPBOARD"):
+    """The window that owns the selection, 0 for none: asked of the X server alone, so that
+    polling it costs the owner nothing, unlike asking for a copied text of ten megabytes."""
+    display = _x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise RuntimeError(f"cannot open display {display_name}")
+    try:
+        return _x11.XGetSelectionOwner(display, _x11.XInternAtom(display, selection, 0))
+    finally:
+        _x11.XCloseDisplay(display)

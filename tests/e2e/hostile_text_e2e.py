@@ -2,6 +2,7 @@
 from the keyboard, ten megabytes of characters without a glyph, and twenty pastes of a long link
 over each other. Typed characters arrive whole, the program is idle between caret blinks, and
 what undo keeps of the pastes stays bounded."""
+import os
 import re
 import time
 import unittest
@@ -74,6 +75,8 @@ class HostileText(DesktopTest):
                 # nothing, so no blink stalls the window.
                 self.assertLess(busy_share(self.pid, 3.0), 0.1)
 
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ,
+                     "AddressSanitizer keeps freed memory in quarantine, resident")
     def test_twenty_pastes_of_a_long_link_keep_what_undo_needs_for_the_last(self):
         link = b"https://example.com/sub?token=" + b"abcdefghijklmnop" * (10 * MiB // 16)
         self.desktop.set_clipboard(link)

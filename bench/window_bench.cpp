@@ -105,20 +105,39 @@ winlayer::qt::Window* openFrontEndWindow(winlayer::Application& application) {
 }
 
 // A link of `bytes` UTF-8 bytes, less at most three: ASCII, or after its start Chinese text from a
-// few thousand common characters, or emoji, in an order that repeats nowhere nearby.
+// few thousand common characters, or emoji, in an order that repeats nowhere nearby. Written as
+// UTF-8 straight away, so that making it holds no more memory than an ASCII link of that size.
 std::string longLink(std::size_t bytes, std::string_view script) {
     if (script.empty()) return ordinaryLink(bytes);
     const bool chinese = script == "cjk";
     const char32_t first = chinese ? 0x4e00 : 0x1f400, count = chinese ? 3000 : 0x250;
-    std::u32string link = U"https://例子.测试/订阅?";
-    std::size_t size = QString::fromUcs4(link.data(), qsizetype(link.size())).toUtf8().size();
+    std::string link = QStringLiteral("https://例子.测试/订阅?").toStdString();
+    link.reserve(bytes);
     unsigned state = 12345;
-    while (size + (chinese ? 3 : 4) <= bytes) {
+    while (link.size() + (chinese ? 3 : 4) <= bytes) {
         state = state * 1103515245u + 12345u;
-        link.push_back(first + (state >> 8) % count);
-        size += chinese ? 3 : 4;
+        const char32_t c = first + (state >> 8) % count;
+        if (chinese) {
+            link.push_back(char(0xe0 | (c >> 12)));
+        } else {
+            link.push_back(char(0xf0 | (c >> 18)));
+            link.push_back(char(0x80 | ((c >> 12) & 0x3f)));
+        }
+        link.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        link.push_back(char(0x80 | (c & 0x3f)));
     }
-    return QString::fromUcs4(link.data(), qsizetype(link.size())).toStdString();
+    return link;
+}
+
+// The UTF-16 units of a UTF-8 text: one for each byte that starts a character, two for those
+// that start a character outside the basic plane.
+qsizetype utf16Size(std::string_view utf8) {
+    qsizetype units = 0;
+    for (char byte : utf8) {
+        const auto b = static_cast<unsigned char>(byte);
+        units += (b & 0xc0) == 0x80 ? 0 : b >= 0xf0 ? 2 : 1;
+    }
+    return units;
 }
 
 // What a user does with a link of `megabytes` in the Clash row's boxes, `runs` times each.
@@ -128,13 +147,14 @@ int longTexts(winlayer::Application& application, std::size_t megabytes, int run
     if (!window) return 1;
     auto* box = static_cast<winlayer::qt::EditBox*>(window->control(frontlite::clashRow.sourceBox));
     auto* result = static_cast<winlayer::qt::EditBox*>(window->control(frontlite::clashRow.resultBox));
-    const std::string link = longLink(megabytes << 20, script);
-    const std::size_t bytes = link.size();
-    const qsizetype characters = QString::fromStdString(link).size();
     QString tag = QString::number(megabytes) + "mb";
     if (!script.empty()) tag += "_" + QString::fromLatin1(script.data(), qsizetype(script.size()));
     settle();
     const double idle = peakMiB();
+    // Made after the empty window's peak is read, and given back before the paste.
+    std::string link = longLink(megabytes << 20, script);
+    const std::size_t bytes = link.size();
+    const qsizetype characters = utf16Size(link);
 
     // Another program owns the clipboard and hands the link out for as long as it is asked.
     QTemporaryFile file;
@@ -143,6 +163,7 @@ int longTexts(winlayer::Application& application, std::size_t megabytes, int run
         return 1;
     }
     file.close();
+    std::string().swap(link);
     if (QProcess::execute("xclip", {"-selection", "clipboard", "-i", file.fileName()}) != 0) {
         std::fprintf(stderr, "window_bench: xclip cannot own the clipboard\n");
         return 1;

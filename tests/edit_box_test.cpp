@@ -259,9 +259,11 @@ TEST_F(EditBoxTest, AMegabyteTextScrollsSidewaysToTheCaret) {
 // Widths are added up from a table of advances for ASCII and Latin-1 and shaped for anything else,
 // and the text is drawn block by block: after thousands of characters the two must still agree,
 // so the last character ends where the caret at the end stands. "AV", "ff" and "Te" are pairs a
-// font kerns or joins; 'é' comes from the table, '链' from shaping.
+// font kerns or joins; 'é', '链' and the emoji come from the table, the accent and the emoji
+// beside Chinese text from shaping.
 TEST_F(EditBoxTest, TheLastCharacterEndsAtTheCaretAfterThousandsOfOthers) {
-    for (const char* piece : {"AVaffiTe.-~Wi", "AVaffiTeé链Wi"}) {
+    for (const char* piece : {"AVaffiTe.-~Wi", "AVaffiTeé链Wi", "订阅转换链接节点", "😀🎉🚀🌏",
+                              "e\u0301链😀"}) {
         SCOPED_TRACE(piece);
         box->setText(QString::fromUtf8(piece).repeated(400) + "W");
         keys({Qt::Key_End});

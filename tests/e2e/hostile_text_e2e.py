@@ -2,6 +2,8 @@
 from the keyboard, ten megabytes of characters without a glyph, and twenty pastes of a long link
 over each other. Typed characters arrive whole, the program is idle between caret blinks, and
 what undo keeps of the pastes stays bounded."""
+import os
+import re
 import time
 import unittest
 from pathlib import Path
@@ -34,9 +36,23 @@ class HostileText(DesktopTest):
         self.pid = self.desktop.program_pid(self.process)
         self.box = LITE_ROWS[0].source
 
+    def map_keys(self, characters):
+        """Gives each character a key of its own in the keyboard map, as a layout with an emoji
+        key does. Without one, xdotool maps a spare key for each character and unmaps it at once,
+        and on a loaded machine the program reads the map only after that: the key then types
+        nothing, whatever the box does with it."""
+        keymap = self.desktop.run("xmodmap", "-pk")
+        spare = [int(code) for code in re.findall(r"^\s*(\d+)\s*$", keymap, re.M)]
+        changes = []
+        for code, character in zip(spare, characters):
+            changes += ["-e", f"keycode {code} = U{ord(character):X}"]
+            self.addCleanup(self.desktop.run, "xmodmap", "-e", f"keycode {code} =")
+        self.desktop.run("xmodmap", *changes)
+
     def test_typed_characters_outside_the_basic_plane_arrive_whole(self):
-        # xdotool types each through a key it maps to the character's keysym, as an input method
-        # hands on an emoji or a rare ideograph; the box used to keep only "ab" and "xy".
+        # The key's text is the character's two UTF-16 units; the box used to keep only "ab" and
+        # "xy".
+        self.map_keys("😀𠀀")
         for typed in ("a😀b", "x𠀀y"):
             with self.subTest(typed):
                 self.desktop.click_in(self.window, *centre(self.box))
@@ -59,6 +75,8 @@ class HostileText(DesktopTest):
                 # nothing, so no blink stalls the window.
                 self.assertLess(busy_share(self.pid, 3.0), 0.1)
 
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ,
+                     "AddressSanitizer keeps freed memory in quarantine, resident")
     def test_twenty_pastes_of_a_long_link_keep_what_undo_needs_for_the_last(self):
         link = b"https://example.com/sub?token=" + b"abcdefghijklmnop" * (10 * MiB // 16)
         self.desktop.set_clipboard(link)

@@ -30,9 +30,9 @@ struct Rgb {
     std::uint8_t blue = 0;
 };
 
-// Whole pixels at 96 dpi, enlarged only by the desktop's whole scale factor (winlayer/scale.h), so
-// a template's pixel stays a square of whole pixels. A control's place is measured from the top-left corner of its
-// window's client area and may reach beyond it, to the left too.
+// Whole pixels at 96 dpi, multiplied on a denser screen by its window's scale (winlayer/scale.h),
+// each edge rounded. A control's place is measured from the top-left corner of its window's
+// client area and may reach beyond it, to the left too.
 struct Rect {
     int left = 0;
     int top = 0;

@@ -11,10 +11,10 @@ from desktop import Desktop, DesktopTest, centre
 from windows import BOX, CONTROLS, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, MODE, ONLINE, ONLINE_ROWS
 
 TILE = (139, 132)
-# Black blots of the picture at 96 dpi, beside the labels: two eyes and the smile of the first
-# tile, an eye of the tile to its right and of the tile two below that, each as (tiles across,
-# tiles down, x, y in the tile).
-DOTS = [(0, 0, 36, 65), (0, 0, 102, 61), (0, 0, 72, 103), (1, 0, 36, 65), (0, 2, 36, 65)]
+# Black blots of the picture at 96 dpi, clear of every control and text at each density: two
+# eyes and the smile of the first tile, an eye of the tile to its right and of the tile two below
+# that, each as (tiles across, tiles down, x, y in the tile).
+DOTS = [(0, 0, 36, 65), (0, 0, 102, 61), (0, 0, 72, 103), (1, 0, 36, 65), (1, 2, 36, 65)]
 
 # frontlite's outer size at each density: 325 x 530 times the density over 96, rounded.
 FRONTLITE_SIZES = {96: (325, 530), 120: (406, 662), 144: (487, 795), 168: (569, 927),

@@ -94,8 +94,11 @@ public:
     void scrollToSubstring(int startIndex, int endIndex) override {
         box_->select(startIndex, endIndex);
     }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = offset;
+    // The whole text is one run without attributes. A run of no characters at each offset made
+    // Orca split the line by it and leave the last character out: "ab" of "abc".
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = int(box_->text().size());
         return {};
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,

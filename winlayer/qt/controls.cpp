@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextLayout>
 
 namespace winlayer::qt {
 namespace {
@@ -125,11 +126,36 @@ public:
     void setSelection(int, int, int) override {}
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return {}; }
+    // Where a character shows, from the label's text laid out as it is drawn, wrapped at its width:
+    // Orca's flat review finds the lines of the label on the screen by them.
+    QRect characterRect(int offset) const override {
+        QTextLayout layout(QString(spoken()).replace(u'\n', QChar::LineSeparator), label_->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label_->width());
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        const QTextLine line = layout.lineForTextPosition(offset);
+        if (!line.isValid()) return {};
+        const qreal left = line.cursorToX(offset);
+        const qreal right = line.cursorToX(offset + 1);
+        const QRect place(int(left), int(line.y()), std::max(1, int(right - left)),
+                          int(line.height()));
+        return QRect(label_->mapToGlobal(place.topLeft()), place.size());
+    }
     int offsetAtPoint(const QPoint&) const override { return -1; }
     void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = offset;
+    // The whole text is one run without attributes. A run of no characters at each offset made
+    // Orca split the line by it and leave the last character out: "ab" of "abc".
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
         return {};
     }
 

@@ -42,14 +42,15 @@ public:
         box_->replaceSelection(text);
     }
 
-    // A box beside a caption ("原链接") is labelled by its row's heading and that caption, as a
-    // sighted user reads them; a box without a caption keeps its own name ("Clash 原链接").
+    // A box beside a caption ("原链接") is labelled by it. Orca then speaks the caption's name
+    // instead of the box's, so the caption takes the box's name (controls.cpp), and Tab into the
+    // box still says which row it is in: "Clash 原链接 text".
     QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> relations(
         QAccessible::Relation match) const override {
         auto related = QAccessibleWidget::relations(match);
         if (match & QAccessible::Label) {
-            for (QWidget* label : labelsOf(box_)) {
-                if (QAccessibleInterface* target = QAccessible::queryAccessibleInterface(label))
+            if (QWidget* caption = captionOf(box_)) {
+                if (QAccessibleInterface* target = QAccessible::queryAccessibleInterface(caption))
                     related.append({target, QAccessible::Label});
             }
         }
@@ -145,28 +146,18 @@ bool isLabel(QWidget* widget) {
 
 }  // namespace
 
-QList<QWidget*> labelsOf(const QWidget* box) {
+QWidget* captionOf(const QWidget* box) {
     const QWidget* window = box->parentWidget();
-    if (!window || !box->isVisible()) return {};
+    if (!window || !box->isVisible()) return nullptr;
     const QRect place = box->geometry();
-    QWidget* caption = nullptr;
-    QWidget* heading = nullptr;
     for (QObject* child : window->children()) {
         auto* label = qobject_cast<QWidget*>(child);
         if (!label || label == box || !label->isVisible() || !isLabel(label)) continue;
         const QRect at = label->geometry();
         const bool onTheLine = at.top() < place.bottom() && at.bottom() > place.top();
-        if (onTheLine && std::abs(at.right() + 1 - place.left()) <= 2) {
-            caption = label;
-        } else if (at.bottom() < place.top() && at.right() > place.left() &&
-                   at.left() < place.right() &&
-                   (!heading || at.bottom() > heading->geometry().bottom())) {
-            heading = label;  // the nearest label above the box and across it
-        }
+        if (onTheLine && std::abs(at.right() + 1 - place.left()) <= 2) return label;
     }
-    if (!caption) return {};
-    if (!heading) return {caption};
-    return {heading, caption};
+    return nullptr;
 }
 
 QString lineAt(const QString& text, int offset, int* startOffset, int* endOffset) {

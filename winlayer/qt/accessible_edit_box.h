@@ -18,10 +18,9 @@ void announce(EditBox* box, const Arguments&... arguments) {
     QAccessible::updateAccessibility(&event);
 }
 
-// The captions a box is labelled by: the label just before it on its line ("原链接") and the
-// nearest label above it that spans it, its row's heading ("Clash转换"); none when no label
-// stands just before it, as in frontlite, whose boxes are named by their rows alone.
-QList<QWidget*> labelsOf(const QWidget* box);
+// The caption a box is labelled by: the label just before it on its line ("原链接"), or null, as
+// for frontlite's boxes, which have none.
+QWidget* captionOf(const QWidget* box);
 
 // The line of `text` at `offset`, with the line break that ends it, and where it starts and ends:
 // what a screen reader reads as the line at the caret. Qt 6.4's own answer leaves out a line's

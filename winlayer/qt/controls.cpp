@@ -100,19 +100,22 @@ public:
     QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> relations(
         QAccessible::Relation match) const override {
         auto related = QAccessibleWidget::relations(match);
-        if ((match & QAccessible::Labelled) && label_->parentWidget()) {
-            for (EditBox* box : label_->parentWidget()->findChildren<EditBox*>(
-                     Qt::FindDirectChildrenOnly)) {
-                if (!labelsOf(box).contains(label_)) continue;
-                if (QAccessibleInterface* target = QAccessible::queryAccessibleInterface(box))
-                    related.append({target, QAccessible::Labelled});
-            }
+        if (EditBox* box = labelled(); box && (match & QAccessible::Labelled)) {
+            if (QAccessibleInterface* target = QAccessible::queryAccessibleInterface(box))
+                related.append({target, QAccessible::Labelled});
         }
         return related;
     }
 
+    // A caption is named as the box it labels ("Clash 原链接" for a "原链接" in the Clash row): Orca
+    // says a box's label instead of its name, and four boxes would otherwise all be "原链接".
+    QString text(QAccessible::Text kind) const override {
+        EditBox* box = kind == QAccessible::Name ? labelled() : nullptr;
+        if (box && !box->accessibleName().isEmpty()) return box->accessibleName();
+        return QAccessibleWidget::text(kind);
+    }
+
     // The text interface, read only: the spoken text, its lines split where the label breaks them.
-    QString text(QAccessible::Text kind) const override { return QAccessibleWidget::text(kind); }
     QString text(int startOffset, int endOffset) const override {
         return spoken().mid(startOffset, endOffset - startOffset);
     }
@@ -168,6 +171,16 @@ public:
 
 private:
     QString spoken() const { return spokenText(label_->text()); }
+
+    // The edit box this label is the caption of, or null.
+    EditBox* labelled() const {
+        if (!label_->parentWidget()) return nullptr;
+        for (EditBox* box :
+             label_->parentWidget()->findChildren<EditBox*>(Qt::FindDirectChildrenOnly)) {
+            if (captionOf(box) == label_) return box;
+        }
+        return nullptr;
+    }
 
     TextLabel* label_;
 };

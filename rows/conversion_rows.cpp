@@ -27,7 +27,14 @@ std::vector<winlayer::ControlEntry> withRowNames(std::vector<winlayer::ControlEn
         };
         for (winlayer::ControlEntry& entry : controls) {
             for (const auto& [control, name] : names) {
-                if (entry.name == control) entry.accessibleName = name;
+                if (entry.name != control) continue;
+                // A button's name starts with its caption ("按钮 Clash 转换"), so that a user of
+                // speech input can say what the button shows.
+                entry.accessibleName =
+                    entry.kind == winlayer::ControlKind::Button
+                        ? std::string(entry.text.value_or(winlayer::defaultText(entry.kind))) +
+                              " " + name
+                        : name;
             }
         }
     }

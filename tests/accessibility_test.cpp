@@ -4,6 +4,7 @@
 #include <set>
 
 #include <QAccessible>
+#include <QPushButton>
 
 #include "frontdual/local_window.h"
 #include "frontdual/mode_window.h"
@@ -56,36 +57,36 @@ TEST_F(Accessibility, ControlsAreAnnouncedByTheCaptionsAroundThem) {
     using Role = QAccessible::Role;
     const Announced cases[] = {
         {frontlite::frontEndWindow, "编辑框1", Role::EditableText, "Clash 原链接"},
-        {frontlite::frontEndWindow, "按钮1", Role::PushButton, "Clash 转换"},
+        {frontlite::frontEndWindow, "按钮1", Role::PushButton, "按钮 Clash 转换"},
         {frontlite::frontEndWindow, "编辑框2", Role::EditableText, "Clash 转换后"},
         {frontlite::frontEndWindow, "编辑框3", Role::EditableText, "Base64 原链接"},
-        {frontlite::frontEndWindow, "按钮2", Role::PushButton, "Base64 转换"},
+        {frontlite::frontEndWindow, "按钮2", Role::PushButton, "按钮 Base64 转换"},
         {frontlite::frontEndWindow, "编辑框4", Role::EditableText, "Base64 转换后"},
         {frontlite::frontEndWindow, "透明标签1", Role::StaticText, "Clash"},
         {frontlite::frontEndWindow, "透明标签3", Role::StaticText, "Base64"},
         {frontdual::modeWindow, "按钮1", Role::PushButton, "本地订阅转换"},
         {frontdual::modeWindow, "按钮2", Role::PushButton, "在线订阅转换"},
         {frontdual::localWindow, "编辑框1", Role::EditableText, "Clash 原链接"},
-        {frontdual::localWindow, "按钮1", Role::PushButton, "Clash 转换"},
+        {frontdual::localWindow, "按钮1", Role::PushButton, "按钮 Clash 转换"},
         {frontdual::localWindow, "编辑框2", Role::EditableText, "Clash 转换后"},
         {frontdual::localWindow, "编辑框3", Role::EditableText, "Base64 原链接"},
-        {frontdual::localWindow, "按钮2", Role::PushButton, "Base64 转换"},
+        {frontdual::localWindow, "按钮2", Role::PushButton, "按钮 Base64 转换"},
         {frontdual::localWindow, "编辑框4", Role::EditableText, "Base64 转换后"},
         {frontdual::localWindow, "标签2", Role::StaticText, "Clash转换"},
-        {frontdual::localWindow, "标签4", Role::StaticText, "原链接"},
-        {frontdual::localWindow, "标签7", Role::StaticText, "转换后"},
+        {frontdual::localWindow, "标签4", Role::StaticText, "Clash 原链接"},  // named as its box
+        {frontdual::localWindow, "标签7", Role::StaticText, "Base64 转换后"},
         {frontdual::onlineWindow, "编辑框1", Role::EditableText, "Clash 原链接"},
-        {frontdual::onlineWindow, "按钮1", Role::PushButton, "Clash 转换"},
+        {frontdual::onlineWindow, "按钮1", Role::PushButton, "按钮 Clash 转换"},
         {frontdual::onlineWindow, "编辑框2", Role::EditableText, "Clash 转换后"},
         {frontdual::onlineWindow, "混合1", Role::EditableText, "混合订阅 原链接"},
-        {frontdual::onlineWindow, "按钮2", Role::PushButton, "混合订阅 转换"},
+        {frontdual::onlineWindow, "按钮2", Role::PushButton, "按钮 混合订阅 转换"},
         {frontdual::onlineWindow, "混合2", Role::EditableText, "混合订阅 转换后"},
         {frontdual::onlineWindow, "冲1", Role::EditableText, "冲浪板 原链接"},
-        {frontdual::onlineWindow, "按钮3", Role::PushButton, "冲浪板 转换"},
+        {frontdual::onlineWindow, "按钮3", Role::PushButton, "按钮 冲浪板 转换"},
         {frontdual::onlineWindow, "冲2", Role::EditableText, "冲浪板 转换后"},
         // The quanx boxes are numbered against their order: 编辑框8 is the upper one.
         {frontdual::onlineWindow, "编辑框8", Role::EditableText, "圈X 原链接"},
-        {frontdual::onlineWindow, "按钮4", Role::PushButton, "圈X 转换"},
+        {frontdual::onlineWindow, "按钮4", Role::PushButton, "按钮 圈X 转换"},
         {frontdual::onlineWindow, "编辑框7", Role::EditableText, "圈X 转换后"},
         {frontdual::onlineWindow, "标签12", Role::StaticText, "圈X"},
     };
@@ -144,6 +145,13 @@ TEST_F(Accessibility, EditBoxesShowTheirTextCaretAndSelectionToScreenReaders) {
     text->setSelection(0, 8, 10);
     EXPECT_EQ(box->selectedText(), "例子");
     int start = -1, end = -1;
+    // A box shows its selection only with the focus, and only then reports it: Orca's Where Am
+    // I in another box would read it too.
+    EXPECT_EQ(text->selectionCount(), 0);
+    window->activateWindow();
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+    text->setSelection(0, 8, 10);
     text->selection(0, &start, &end);
     EXPECT_EQ(std::pair(start, end), std::pair(8, 10));
     text->setCursorPosition(3);
@@ -155,6 +163,36 @@ TEST_F(Accessibility, EditBoxesShowTheirTextCaretAndSelectionToScreenReaders) {
     EXPECT_GT(fourth.width(), 0);
     EXPECT_EQ(text->offsetAtPoint(fourth.center() - QPoint(fourth.width() / 4, 0)), 4);
     closeWindow(window);
+}
+
+TEST_F(Accessibility, CaptionsLabelTheirBoxesAndButtonsControlNoWindow) {
+    forEachWindow([](TemplateOf, Window* window) {
+        for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control);
+            if (!interface) continue;
+            SCOPED_TRACE(control->objectName().toStdString());
+            const auto labels = interface->relations(QAccessible::Label);
+            if (interface->role() == QAccessible::EditableText) {
+                // The local and online windows put "原链接" or "转换后" before every box.
+                const bool captioned = window->windowTitle() != QStringLiteral("简易订阅转换前端");
+                ASSERT_EQ(labels.size(), captioned ? 1u : 0u);
+                if (!captioned) continue;
+                QAccessibleInterface* caption = labels.front().first;
+                const QString shown = caption->object()->property("accessibleName").toString();
+                EXPECT_TRUE(shown == "原链接" || shown == "转换后") << shown.toStdString();
+                // Named as the box, since Orca speaks the label in the box's place.
+                EXPECT_EQ(caption->text(QAccessible::Name), interface->text(QAccessible::Name));
+                const auto labelled = caption->relations(QAccessible::Labelled);
+                ASSERT_EQ(labelled.size(), 1u);
+                EXPECT_EQ(labelled.front().first->object(), control);
+            }
+            if (auto* button = qobject_cast<QPushButton*>(control)) {
+                EXPECT_TRUE(interface->text(QAccessible::Name).startsWith(button->text()));
+                for (const auto& [target, relation] : interface->relations())
+                    EXPECT_NE(target->object(), window) << "a button claims to control its window";
+            }
+        }
+    });
 }
 
 }  // namespace

@@ -35,8 +35,16 @@ class ScreenReader(unittest.TestCase):
         from gi.repository import GLib
         cls.context = GLib.MainContext.default()
         cls.events = []
-        cls.listener = lambda event: cls.events.append(
-            (event.type, event.source.name if event.source else "", event.detail1))
+        cls.changes = []  # (length, characters carried) of every text change
+
+        def listener(event):
+            cls.events.append((event.type, event.source.name if event.source else "",
+                               event.detail1))
+            if event.type.startswith("object:text-changed"):
+                carried = event.any_data if isinstance(event.any_data, str) else ""
+                cls.changes.append((event.detail2, len(carried)))
+
+        cls.listener = listener
         pyatspi.Registry.registerEventListener(
             cls.listener, "object:state-changed:focused", "object:text-caret-moved",
             "object:text-changed")
@@ -133,6 +141,23 @@ class ScreenReader(unittest.TestCase):
         wait_until(lambda: self.pump(0.2) or any(
             e[0].startswith("object:text-changed:insert") and e[1] == "Clash 转换后"
             for e in self.events), 10, "the result to be announced")
+
+    def test_a_huge_paste_is_announced_by_its_start_and_keeps_the_program_on_the_bus(self):
+        # The bus refuses a message over 128 MiB and drops the program that sent it; a change's
+        # event carries at most 4096 characters of it, however much was pasted.
+        app = self.start(FRONTLITE)
+        self.window(app, LITE)
+        window = self.desktop.wait_active(LITE)
+        self.pump()
+        self.changes.clear()
+        size = 3_000_000
+        self.desktop.paste(window, LITE_ROWS[0].source, b"a" * size)
+        wait_until(lambda: self.pump(0.2) or any(length for length, _ in self.changes), 60,
+                   "the paste to be announced")
+        self.assertTrue(all(carried <= 4096 for _, carried in self.changes), self.changes)
+        # Still on the bus: the box answers with the whole length of its text.
+        box = next(a for a in self.descendants(self.window(app, LITE)) if a.name == "Clash 原链接")
+        self.assertEqual(box.queryText().characterCount, size)
 
     def test_a_blocked_window_is_not_sensitive_and_no_hidden_window_is_offered(self):
         app = self.start(FRONTDUAL)

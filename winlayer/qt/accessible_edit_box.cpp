@@ -1,6 +1,7 @@
 #include "winlayer/qt/accessible_edit_box.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QAccessibleWidget>
 
@@ -41,18 +42,35 @@ public:
         box_->replaceSelection(text);
     }
 
+    // A box beside a caption ("原链接") is labelled by it. Orca then speaks the caption's name
+    // instead of the box's, so the caption takes the box's name (controls.cpp), and Tab into the
+    // box still says which row it is in: "Clash 原链接 text".
+    QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override {
+        auto related = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Label) {
+            if (QWidget* caption = captionOf(box_)) {
+                if (QAccessibleInterface* target = QAccessible::queryAccessibleInterface(caption))
+                    related.append({target, QAccessible::Label});
+            }
+        }
+        return related;
+    }
+
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Value) return box_->text();
         return QAccessibleWidget::text(kind);
     }
 
+    // Only the focused box has a selection for a screen reader, as it shows one only then: Orca's
+    // Where Am I in a result box would otherwise read the source box's selected text with it.
     void selection(int index, int* startOffset, int* endOffset) const override {
-        const bool any = index == 0 && box_->anchorPosition() != box_->cursorPosition();
+        const bool any = index == 0 && selectionCount() == 1;
         *startOffset = any ? int(std::min(box_->anchorPosition(), box_->cursorPosition())) : 0;
         *endOffset = any ? int(std::max(box_->anchorPosition(), box_->cursorPosition())) : 0;
     }
     int selectionCount() const override {
-        return box_->anchorPosition() != box_->cursorPosition() ? 1 : 0;
+        return box_->hasFocus() && box_->anchorPosition() != box_->cursorPosition() ? 1 : 0;
     }
     void addSelection(int startOffset, int endOffset) override {
         box_->select(startOffset, endOffset);
@@ -77,9 +95,18 @@ public:
     void scrollToSubstring(int startIndex, int endIndex) override {
         box_->select(startIndex, endIndex);
     }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = offset;
+    // The whole text is one run without attributes. A run of no characters at each offset made
+    // Orca split the line by it and leave the last character out: "ab" of "abc".
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = int(box_->text().size());
         return {};
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                         int* endOffset) const override {
+        if (boundary == QAccessible::CharBoundary || boundary == QAccessible::WordBoundary)
+            return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
+        return lineAt(box_->text(), offset, startOffset, endOffset);
     }
 
 private:
@@ -91,8 +118,73 @@ QAccessibleInterface* accessibleEditBox(const QString&, QObject* object) {
     return box ? new AccessibleEditBox(box) : nullptr;
 }
 
+// A notification of the window's, shown for a moment to be spoken: it has no size, so nothing
+// shows on the screen.
+class Notice final : public QWidget {
+public:
+    explicit Notice(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("notice"));
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 0, 0);
+    }
+
+    static QAccessibleInterface* accessibility(const QString&, QObject* object) {
+        auto* notice = dynamic_cast<Notice*>(object);
+        return notice ? new QAccessibleWidget(notice, QAccessible::Notification) : nullptr;
+    }
+};
+
+QAccessibleInterface* accessibleObject(const QString& key, QObject* object) {
+    if (QAccessibleInterface* box = accessibleEditBox(key, object)) return box;
+    return Notice::accessibility(key, object);
+}
+
+bool isLabel(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible && accessible->role() == QAccessible::StaticText;
+}
+
 }  // namespace
 
-void EditBox::announceToScreenReaders() { QAccessible::installFactory(accessibleEditBox); }
+QWidget* captionOf(const QWidget* box) {
+    const QWidget* window = box->parentWidget();
+    if (!window || !box->isVisible()) return nullptr;
+    const QRect place = box->geometry();
+    for (QObject* child : window->children()) {
+        auto* label = qobject_cast<QWidget*>(child);
+        if (!label || label == box || !label->isVisible() || !isLabel(label)) continue;
+        const QRect at = label->geometry();
+        const bool onTheLine = at.top() < place.bottom() && at.bottom() > place.top();
+        if (onTheLine && std::abs(at.right() + 1 - place.left()) <= 2) return label;
+    }
+    return nullptr;
+}
+
+QString lineAt(const QString& text, int offset, int* startOffset, int* endOffset) {
+    const qsizetype at = std::clamp<qsizetype>(offset < 0 ? text.size() : offset, 0, text.size());
+    const qsizetype start = at == 0 ? 0 : text.lastIndexOf(u'\n', at - 1) + 1;
+    const qsizetype lineBreak = text.indexOf(u'\n', at);
+    const qsizetype end = lineBreak < 0 ? text.size() : lineBreak + 1;
+    *startOffset = int(start);
+    *endOffset = int(end);
+    return text.mid(start, end - start);
+}
+
+void announceTextChange(EditBox* box, qsizetype at, QStringView removed, QStringView inserted) {
+    announce<QAccessibleTextUpdateEvent>(box, int(at), announcedPart(removed),
+                                         announcedPart(inserted));
+}
+
+void announceWrittenText(EditBox* box) {
+    if (!QAccessible::isActive() || box->text().isEmpty()) return;
+    QWidget* window = box->window();
+    auto* notice = window->findChild<Notice*>(QStringLiteral("notice"), Qt::FindDirectChildrenOnly);
+    if (!notice) notice = new Notice(window);
+    notice->hide();
+    notice->setAccessibleName(box->accessibleName() + QStringLiteral("：已生成链接"));
+    notice->show();
+}
+
+void EditBox::announceToScreenReaders() { QAccessible::installFactory(accessibleObject); }
 
 }  // namespace winlayer::qt

@@ -1,6 +1,7 @@
 // The edit box as a screen reader sees it: an editable text of one line whose text, caret and
-// selection it reads and edits through the accessibility interfaces, and the events that tell it
-// what changed. How the box edits, measures and draws is edit_box.cpp's.
+// selection it reads and edits through the accessibility interfaces, the captions it is labelled
+// by, and the events that tell it what changed, each of a bounded size. How the box edits,
+// measures and draws is edit_box.cpp's.
 #pragma once
 
 #include <QAccessible>
@@ -16,5 +17,35 @@ void announce(EditBox* box, const Arguments&... arguments) {
     Event event(box, arguments...);
     QAccessible::updateAccessibility(&event);
 }
+
+// The caption a box is labelled by: the label just before it on its line ("原链接"), or null, as
+// for frontlite's boxes, which have none.
+QWidget* captionOf(const QWidget* box);
+
+// The line of `text` at `offset`, with the line break that ends it, and where it starts and ends:
+// what a screen reader reads as the line at the caret. Qt 6.4's own answer leaves out a line's
+// last character when the line is the last one, so Orca read "ab" of a box holding "abc".
+QString lineAt(const QString& text, int offset, int* startOffset, int* endOffset);
+
+// The most characters of a change that one event carries. The bridge puts the text of a change
+// into one message on the accessibility bus, which refuses messages over 128 MiB and then drops
+// the program: a paste of 100 million characters would cut a screen reader off for the rest of
+// the session. What a reader says of a pasted link is its start; the box's text interface still
+// gives the whole text to whoever asks.
+inline constexpr qsizetype announcedChangeLimit = 4096;
+
+// The part of `text` an event about a change carries.
+inline QString announcedPart(QStringView text) {
+    return text.left(announcedChangeLimit).toString();
+}
+
+// Tells a screen reader that the box's text from `at` replaced `removed` with `inserted`, each
+// cut to announcedChangeLimit characters.
+void announceTextChange(EditBox* box, qsizetype at, QStringView removed, QStringView inserted);
+
+// Tells a screen reader that the window wrote a new text into the box, as a convert button does
+// into its result box while the button keeps the focus: a notification "Clash 转换后：已生成链接",
+// which Orca speaks wherever the focus is. Qt 6.4 has no announcement event of its own.
+void announceWrittenText(EditBox* box);
 
 }  // namespace winlayer::qt

@@ -36,8 +36,9 @@ EditBox::EditBox(QWidget* parent) : QWidget(parent) {
 void EditBox::setTextFont() { widths_.setFont(font()); }
 
 void EditBox::setText(const QString& text) {
-    // A convert button's result is announced as the text it replaced and the text now held.
-    const QString replaced = QAccessible::isActive() ? text_ : QString();
+    // A convert button's result is announced as the text it replaced and the text now held, and
+    // as a notification, since the focus stays on the button.
+    const QString replaced = QAccessible::isActive() ? announcedPart(text_) : QString();
     text_ = text;
     history_.clear();
     widths_.forgetAll();
@@ -45,7 +46,8 @@ void EditBox::setText(const QString& text) {
     cursor_ = anchor_ = 0;
     scroll_ = 0;
     update();
-    announce<QAccessibleTextUpdateEvent>(this, 0, replaced, text);
+    announceTextChange(this, 0, replaced, text);
+    announceWrittenText(this);
 }
 
 QString EditBox::selectedText() const {
@@ -90,7 +92,8 @@ void EditBox::replaceSelection(const QString& with) {
     const qsizetype removed = selectionEnd() - start;
     if (removed == 0 && with.isEmpty()) return;
     history_.record({start, text_.mid(start, removed), with, cursor_, anchor_});
-    const QString removedText = QAccessible::isActive() ? text_.mid(start, removed) : QString();
+    const QString removedText =
+        QAccessible::isActive() ? announcedPart(QStringView(text_).mid(start, removed)) : QString();
     if (removed == text_.size()) {
         // A paste into an empty or wholly selected box shares the pasted text with the undo
         // record instead of copying it: 200 MB fewer for a 100 MB link.
@@ -99,7 +102,7 @@ void EditBox::replaceSelection(const QString& with) {
         text_.replace(start, removed, with);
     }
     widths_.forgetFrom(start);
-    announce<QAccessibleTextUpdateEvent>(this, int(start), removedText, with);
+    announceTextChange(this, start, removedText, with);
     anchor_ = start + with.size();
     moveCursor(anchor_, false);
 }
@@ -288,12 +291,15 @@ QVariant EditBox::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void EditBox::focusInEvent(QFocusEvent* event) {
-    // The toolkit announces the focus only after this event, so a screen reader would hear the
-    // selection and the caret of a box it has not been told of, and for an empty box nothing.
-    announce<QAccessibleEvent>(this, QAccessible::Focus);
-    // Tabbing into a box selects its text, so that typing replaces it and Ctrl+C copies it.
+    // Tabbing into a box selects its text, so that typing replaces it and Ctrl+C copies it. The
+    // selection is made without telling a screen reader: the toolkit announces the focus only
+    // after this event, and Orca, told of a caret in a box it has not yet heard of, moves its
+    // focus there silently and then drops the focus event as old news. Told of the focus first,
+    // it reads the box's name, role and whole (selected) text.
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
-        selectAll();
+        anchor_ = 0;
+        cursor_ = text_.size();
+        scrollToCursor();
     }
     restartBlink();
     update();

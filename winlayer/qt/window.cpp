@@ -54,7 +54,9 @@ Window::Window(Application& application, const WindowTemplate& from, bool owned,
     for (std::size_t i = 1; i < cycle.size(); ++i) setTabOrder(cycle[i - 1], cycle[i]);
     for (const ClickBinding& click : from.clicks) {
         auto* button = static_cast<QAbstractButton*>(control(click.button));
-        connect(button, &QAbstractButton::clicked, this, [this, &click] { click.handler(*this); });
+        // Connected in the button's own context: a screen reader is told that a button controls
+        // the objects its click signal reaches, and the button does not control the whole window.
+        connect(button, &QAbstractButton::clicked, button, [this, &click] { click.handler(*this); });
     }
 }
 

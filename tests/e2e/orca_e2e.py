@@ -1,0 +1,240 @@
+"""Both programs heard through Debian's Orca screen reader, as a blind user meets them: Orca runs
+on the test's private session bus and accessibility bus, with no speech server and no braille,
+so what it would speak goes only to its debug log. The programs join the same buses and are
+driven with keys; after each key the test waits until Orca has spoken what that key must bring,
+step by step from a table per window.
+
+What this shows that reading the accessibility bus does not: Orca drops a focus event it takes
+for a duplicate, joins the selection of another box into its Where Am I, reads a box's label
+instead of its name, and prefers what it was told first."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from desktop import Desktop, wait_until
+from windows import BOX, FRONTDUAL, FRONTLITE, LITE, LOCAL, LOCAL_PREFIX, MODE, ONLINE
+
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+# Loaded by Orca from its settings directory as it starts: no speech server (Orca then logs what
+# it would say and says nothing), no braille display to look for, and a log written line by
+# line, so the test reads each utterance as it is made.
+CUSTOMIZATIONS = """\
+import orca.debug
+import orca.settings
+orca.settings.speechFactoryModules = []
+orca.settings.speechServerFactory = None
+orca.settings.enableBraille = False
+orca.debug.debugFile.reconfigure(line_buffering=True)
+"""
+
+UTTERANCE = " - SPEECH OUTPUT: '"
+
+
+def link(target, source):
+    return LOCAL_PREFIX.format(target) + source + "&insert=false"
+
+
+class Orca:
+    """Orca with its own settings directory and debug log, on the accessibility bus of the
+    session bus at `env["DBUS_SESSION_BUS_ADDRESS"]`."""
+
+    def __init__(self, env):
+        self.home = Path(tempfile.mkdtemp(prefix="orca-"))
+        settings = self.home / "orca"
+        settings.mkdir()
+        (settings / "orca-customizations.py").write_text(CUSTOMIZATIONS)
+        self.log = self.home / "debug.out"
+        self.env = {**env, "HOME": str(self.home), "XDG_DATA_HOME": str(self.home),
+                    "XDG_CONFIG_HOME": str(self.home), "XDG_CACHE_HOME": str(self.home)}
+        self.process = subprocess.Popen(
+            ["orca", "-u", str(settings), "--debug-file", str(self.log)], env=self.env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Its first words, "Screen reader on.", once it listens.
+        wait_until(lambda: self.process.poll() is not None or self.utterances(),
+                   120, "Orca to start")
+        if self.process.poll() is not None:
+            raise RuntimeError(f"Orca ended at once ({self.process.returncode}); another Orca "
+                               "of this user stops it from starting")
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def utterances(self):
+        """Everything spoken so far, one string per utterance (a line of a multi-line text is
+        kept with it)."""
+        if not self.log.exists():
+            return []
+        spoken = []
+        unfinished = False  # an utterance ends with the voice it is spoken in, "{…}"
+        for line in self.log.read_text(errors="replace").splitlines():
+            if UTTERANCE in line:
+                spoken.append(line.split(UTTERANCE, 1)[1])
+            elif unfinished:
+                spoken[-1] += "\n" + line.strip()
+            else:
+                continue
+            unfinished = not line.rstrip().endswith("}")
+        return spoken
+
+
+class HeardThroughOrca(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop().start()
+        cls.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        cls.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = cls.bus.stdout.readline().strip()
+        cls.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
+                                        env=cls.desktop.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        cls.orca = Orca(cls.desktop.env)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.orca.stop()
+        for process in (cls.launcher, cls.bus):
+            process.terminate()
+            process.wait(10)
+        cls.desktop.stop()
+
+    def tearDown(self):
+        if self.program.poll() is None:
+            self.desktop.kill(self.program)
+
+    def start(self, program, first_window):
+        """Starts `program` on the test's buses, as under a desktop where Orca runs: the program
+        turns accessibility on because Orca says it listens."""
+        self.program = self.desktop.launch(program, session_bus=False)
+        self.desktop.wait_active(first_window, 30)
+
+    def walk(self, steps):
+        """Presses each step's keys (or types its text, for a step "type:…") and waits until
+        Orca has said every expected fragment, in order, in what it spoke since; none of the
+        step's absent fragments may be in it."""
+        for step in steps:
+            keys, expected = step[0], step[1]
+            absent = step[2] if len(step) > 2 else []
+            with self.subTest(keys=keys):
+                before = len(self.orca.utterances())
+                if keys.startswith("type:"):
+                    self.desktop.type(keys[len("type:"):])
+                else:
+                    self.desktop.key(*keys.split())
+
+                def heard():
+                    spoken = " ".join(self.orca.utterances()[before:])
+                    at = 0
+                    for fragment in expected:
+                        at = spoken.find(fragment, at)
+                        if at < 0:
+                            return None
+                        at += len(fragment)
+                    return spoken
+
+                try:
+                    spoken = wait_until(heard, 20, f"Orca to say {expected} after {keys}")
+                except TimeoutError:
+                    self.fail(f"after {keys} Orca said "
+                              f"{self.orca.utterances()[before:]}, not {expected}")
+                # What a key brings is spoken at once; a moment more catches a late addition.
+                time.sleep(0.3)
+                spoken = " ".join(self.orca.utterances()[before:])
+                for fragment in absent:
+                    self.assertNotIn(fragment, spoken, keys)
+
+    def test_frontlite(self):
+        self.start(FRONTLITE, LITE)
+        clash = link("clash", "src1")
+        self.walk([
+            # The focus starts in the empty Clash source box; Shift+Tab goes round to the last
+            # control, and flat review reads on from there, the terms line by line.
+            ("shift+Tab", ["按钮 Base64 转换", "push button"]),
+            ("KP_Page_Up", ["Base64 转换后"]),
+            ("KP_Page_Up", ["服务条款用户条款"], ["1.本订阅"]),
+            ("KP_Page_Up", ["1.本订阅转换前端只能在本机使用，分享是不可以的，别人也打不开"],
+             ["2.这只是"]),
+            ("KP_Page_Up", ["2.这只是一个前端，不会盗用你的信息"]),
+            # Every box reached by Tab or Shift+Tab: its name and role, then its text.
+            ("Tab", ["Clash 原链接", "text"]),
+            ("Tab", ["按钮 Clash 转换", "push button"]),
+            ("Tab", ["Clash 转换后", "text"]),
+            ("Tab", ["Base64 原链接", "text"]),
+            ("Tab", ["Base64 转换后", "text"]),
+            ("shift+Tab", ["Base64 原链接", "text"]),
+            ("shift+Tab", ["Clash 转换后", "text"]),
+            ("shift+Tab", ["按钮 Clash 转换", "push button"]),
+            ("shift+Tab", ["Clash 原链接", "text"]),
+            ("type:src1", ["s", "r", "c", "1"]),
+            ("Tab", ["按钮 Clash 转换"]),
+            # The click: the focus stays on the button, and a notification says what came of it.
+            ("space", ["Clash 转换后：已生成链接"]),
+            ("Tab", ["Clash 转换后", "text", clash, "selected"]),
+            ("shift+Tab", ["按钮 Clash 转换"]),
+            ("shift+Tab", ["Clash 原链接", "text", "src1", "selected"]),
+            # Where Am I in the result box reads that box alone, not the source selected before.
+            ("Tab Tab", ["Clash 转换后", clash]),
+            ("KP_Enter", ["Clash 转换后", "text", clash], ["src1 http"]),
+            # A key typed right after Tab replaces the whole text.
+            ("shift+Tab shift+Tab", ["Clash 原链接", "src1", "selected"]),
+            ("type:x", ["x"]),
+            ("KP_Enter", ["Clash 原链接", "text", "x"], ["src1"]),
+        ])
+
+    def test_frontdual_conversion_windows(self):
+        self.start(FRONTDUAL, BOX)
+        self.walk([
+            ("Return", [MODE, "本地订阅转换", "push button"]),
+            ("space", [BOX, "确定", "push button"]),
+            # The first box of a newly opened window, heard with the window.
+            ("Return", [LOCAL, "Clash 原链接", "text"]),
+            ("Tab", ["按钮 Clash 转换", "push button"]),
+            ("Tab", ["Clash 转换后", "text"]),
+            ("Tab", ["Base64 原链接", "text"]),
+            ("Tab", ["按钮 Base64 转换", "push button"]),
+            ("Tab", ["Base64 转换后", "text"]),
+            ("shift+Tab", ["按钮 Base64 转换"]),
+            ("shift+Tab", ["Base64 原链接", "text"]),
+            ("type:src2", ["2"]),
+            ("Tab", ["按钮 Base64 转换"]),
+            ("space", ["Base64 转换后：已生成链接"]),
+            ("Tab", ["Base64 转换后", "text", link("mixed", "src2"), "selected"]),
+            ("KP_Enter", ["Base64 转换后", link("mixed", "src2")], ["src2 http"]),
+            ("Escape", [MODE, "本地订阅转换", "push button"]),
+            ("Tab", ["在线订阅转换", "push button"]),
+            ("space", [BOX, "确定"]),
+            ("Return", [ONLINE, "Clash 原链接", "text"]),
+            ("Tab", ["按钮 Clash 转换", "push button"]),
+            ("Tab", ["Clash 转换后", "text"]),
+            ("Tab", ["混合订阅 原链接", "text"]),
+            ("Tab", ["按钮 混合订阅 转换", "push button"]),
+            ("Tab", ["混合订阅 转换后", "text"]),
+            ("Tab", ["冲浪板 原链接", "text"]),
+            ("Tab", ["按钮 冲浪板 转换", "push button"]),
+            ("Tab", ["冲浪板 转换后", "text"]),
+            ("Tab", ["圈X 原链接", "text"]),
+            ("Tab", ["按钮 圈X 转换", "push button"]),
+            ("Tab", ["圈X 转换后", "text"]),
+            ("Tab", ["Clash 原链接", "text"]),
+            ("shift+Tab", ["圈X 转换后", "text"]),
+            ("shift+Tab", ["按钮 圈X 转换", "push button"]),
+            ("shift+Tab", ["圈X 原链接", "text"]),
+            ("type:src3", ["3"]),
+            ("Tab", ["按钮 圈X 转换"]),
+            ("space", ["圈X 转换后：已生成链接"]),
+            ("Tab", ["圈X 转换后", "text", "target=quanx&url=src3", "selected"]),
+        ])
+
+
+if __name__ == "__main__":
+    unittest.main()

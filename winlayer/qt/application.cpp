@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QEventLoop>
 #include <QFont>
 #include <QGridLayout>
@@ -29,6 +29,7 @@
 #include "winlayer/qt/controls.h"
 #include "winlayer/qt/display.h"
 #include "winlayer/qt/failed_request.h"
+#include "winlayer/qt/session_bus.h"
 #include "winlayer/qt/text.h"
 #include "winlayer/qt/window.h"
 #include "winlayer/qt/x11_window_manager.h"
@@ -49,33 +50,17 @@ const QString defaultFontFamily = QStringLiteral("WenQuanYi Zen Hei Mono");
 // Wide enough for the caption, the icon and the buttons of a title bar.
 constexpr int informationBoxWidth = 220;
 
-// Runs before the toolkit exists: its scaling variables would otherwise enlarge every window, and
+// Before the toolkit exists: its scaling variables would otherwise enlarge every window, and
 // QT_STYLE_OVERRIDE=windows would draw every button and box in another style.
-struct UnscaledPixels {
-    UnscaledPixels() {
-        qunsetenv("QT_STYLE_OVERRIDE");
-        for (const char* scaling :
-             {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-              "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY"}) {
-            qunsetenv(scaling);
-        }
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+void keepPixelsUnscaled() {
+    qunsetenv("QT_STYLE_OVERRIDE");
+    for (const char* scaling :
+         {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+          "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY"}) {
+        qunsetenv(scaling);
     }
-};
-
-// Runs before the toolkit exists. With no session bus announced (a plain X session, a cron job),
-// libdbus, asked for one by the accessibility bridge, would start a bus itself through dbus-launch
-// when dbus-x11 is installed: it writes ~/.dbus/session-bus/ and leaves a dbus-daemon running
-// after the program has ended. libdbus 1.14 knows no "disabled:" transport and refuses that
-// address at once, without a socket or a helper. The bridge still finds a screen reader's bus
-// through the X root window's AT_SPI_BUS property; an announced bus is left as it is.
-struct NoAutolaunchedBus {
-    NoAutolaunchedBus() {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        }
-    }
-};
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
 
 void placeCentred(Window& window) {
     const WindowTemplate& from = window.windowTemplate();
@@ -207,18 +192,17 @@ bool ReportingApplication::notify(QObject* receiver, QEvent* event) {
     showReport(*failure);
 }
 
-// Runs before the toolkit exists, which would abort the program on a display that does not answer.
-struct ReachableDisplay {
-    explicit ReachableDisplay(const char* programName) {
-        const std::string unreachable = unreachableDisplay();
-        if (unreachable.empty()) return;
-        const QByteArray name =
-            QFileInfo(QString::fromLocal8Bit(programName)).fileName().toLocal8Bit();
-        std::fprintf(stderr, "%s: no graphical display found: %s\n", name.constData(),
-                     unreachable.c_str());
-        std::exit(1);
-    }
-};
+// The start-up, step by step, in this order. The toolkit reads its environment once, as its
+// application object is made, and aborts there on a display it cannot use: so the environment is
+// settled first, then the display is checked, and only then is the toolkit started. The session
+// bus is settled after the display, whose check may end the program before any bus is greeted.
+std::unique_ptr<ReportingApplication> startToolkit(int& argc, char** argv) {
+    keepPixelsUnscaled();
+    requireUsableDisplay(argv[0]);
+    settleSessionBus();
+    const ToolkitStart start(argv[0]);
+    return std::make_unique<ReportingApplication>(argc, argv);
+}
 
 // A Wayland compositor knows no hidden owner, nor any window the program has not shown: there a
 // modal window is kept above the program's shown unowned window (frontdual's mode window) as its
@@ -236,15 +220,15 @@ void keepAboveModeWindow(Window& modal) {
 
 class Toolkit final : public winlayer::Toolkit {
 public:
-    explicit Toolkit(char* programName)
-        : argv_{programName, nullptr}, display_(programName), toolkit_(argc_, argv_) {
+    explicit Toolkit(char* programName) : argv_{programName, nullptr} {
+        toolkit_ = startToolkit(argc_, argv_);
         core::installFatalReport(&showFatalReport);
         std::set_terminate(&reportUncaught);
         // The end rule counts hidden windows too, so the toolkit's own rule is off.
         QApplication::setQuitOnLastWindowClosed(false);
         // The style a bare X session gets; a desktop's platform theme would pick another.
         QApplication::setStyle(QStringLiteral("Fusion"));
-        toolkit_.scale = scaleFactor(desktopDpi());
+        toolkit_->scale = scaleFactor(desktopDpi());
         QFont font(defaultFontFamily);
         font.setPixelSize(scaled(defaultFontPixels));
         QApplication::setFont(font);
@@ -310,10 +294,7 @@ private:
 
     int argc_ = 1;
     char* argv_[2];
-    UnscaledPixels unscaled_;
-    NoAutolaunchedBus noAutolaunchedBus_;
-    ReachableDisplay display_;
-    ReportingApplication toolkit_;
+    std::unique_ptr<ReportingApplication> toolkit_;
     std::unique_ptr<QWindow> hiddenOwner_;
 };
 

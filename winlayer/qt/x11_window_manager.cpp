@@ -96,13 +96,6 @@ constexpr uint32_t motifMove = 4;
 
 }  // namespace
 
-bool x11DisplayAnswers() {
-    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
-    const bool answers = xcb_connection_has_error(probe) == 0;
-    xcb_disconnect(probe);
-    return answers;
-}
-
 QMargins expectedFrame(QWidget* window) {
     const WId id = window->winId();
     if (xcb_connection_t* x = x11Connection())

@@ -1,7 +1,8 @@
 // What the program settles with the X server and its window manager: the frame a top-level window
 // will get and whether it has a taskbar button, both before it is first shown; whether a window is
 // offered a move; and the desktop's dpi. Outside X11 (Wayland, the offscreen platform of the
-// tests) the toolkit knows the frame itself and the rest does not apply.
+// tests) the toolkit knows the frame itself and the rest does not apply. Whether there is an X
+// server to use at all is asked before the toolkit starts, in display.h.
 #pragma once
 
 #include <QMargins>
@@ -14,9 +15,6 @@ namespace winlayer::qt {
 // frame is known only once the window is mapped; this asks for it before, so that the window can
 // be mapped at its exact outer size and place.
 QMargins expectedFrame(QWidget* window);
-
-// Whether the X server that DISPLAY names accepts a connection.
-bool x11DisplayAnswers();
 
 // The desktop's dots per inch as its X resources give them (Xft.dpi, which desktops set from their
 // scaling setting and `xrdb -merge` sets by hand); 0 when none is given or outside X11.

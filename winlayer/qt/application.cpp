@@ -148,6 +148,7 @@ public:
                        QStringLiteral("运行时出错!\n\n错误信息：") + toQString(message),
                        QMessageBox::Ok);
     withChineseOk(report);
+    offerWindowIcon(&report);
     report.exec();
     std::exit(-1);
 }
@@ -234,7 +235,7 @@ public:
         QApplication::setFont(font);
         QIcon icon;
         for (std::span<const unsigned char> png : programIcons) icon.addPixmap(toQPixmap(png));
-        QApplication::setWindowIcon(icon);
+        prepareWindowIcon(icon);
         announceControlsToScreenReaders();
     }
 
@@ -242,6 +243,7 @@ public:
                                    bool owned) override {
         auto* window = new Window(application, from, owned);
         placeCentred(*window);
+        offerWindowIcon(window);
         if (owned) {
             window->windowHandle()->setTransientParent(hiddenOwner());
             keepOffTaskbar(window);
@@ -276,6 +278,7 @@ public:
             grid->addItem(new QSpacerItem(scaled(informationBoxWidth), 0), grid->rowCount(), 0, 1,
                           grid->columnCount());
         }
+        offerWindowIcon(&box);
         box.exec();
     }
 

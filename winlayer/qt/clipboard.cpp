@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -18,6 +17,7 @@
 #include <xcb/xcb.h>
 
 #include "winlayer/qt/window.h"
+#include "winlayer/qt/x11_window_manager.h"
 
 namespace winlayer::qt {
 namespace {
@@ -27,26 +27,12 @@ using namespace std::chrono_literals;
 // How long a paste waits for the owner's answer, or for the next piece of an incremental
 // transfer. An owner that answers at all does so within milliseconds; a transfer of 100 MB comes
 // in pieces of a few megabytes, each well within this.
-constexpr auto ownerAnswerTimeout = 3s;
+constexpr auto ownerAnswerTimeout = 5s;
 
 // What is read of a property at a time, in 4-byte words: a reply of the whole of a 100 MB text
 // would be held by the X library besides its copy here, and a reply the library finds no memory
 // for closes the connection to the X server rather than failing the paste.
 constexpr uint32_t readPieceWords = 1 << 18;  // 1 MiB
-
-xcb_atom_t atom(xcb_connection_t* x, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        x, xcb_intern_atom(x, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return found;
-}
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 ? x11->connection()
-                                                                         : nullptr;
-}
 
 // The window a paste's answers are delivered to, and the events the toolkit reads for it: the
 // owner's SelectionNotify, and for an incremental transfer the PropertyNotify of each piece.
@@ -59,10 +45,10 @@ public:
         xcb_create_window(x, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                           &events);
-        clipboard_ = atom(x, "CLIPBOARD");
-        property_ = atom(x, "FRONTEND_PASTE");
-        incremental_ = atom(x, "INCR");
-        utf8_ = atom(x, "UTF8_STRING");
+        clipboard_ = x11Atom(x, "CLIPBOARD");
+        property_ = x11Atom(x, "FRONTEND_PASTE");
+        incremental_ = x11Atom(x, "INCR");
+        utf8_ = x11Atom(x, "UTF8_STRING");
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
@@ -212,7 +198,7 @@ bool clipboardMayHoldText() {
     }
     // Who owns the clipboard is the server's to say, at once.
     xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, atom(x, "CLIPBOARD")), nullptr);
+        xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, x11Atom(x, "CLIPBOARD")), nullptr);
     const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
     std::free(reply);
     return owned;

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QWindow>
 #include <xcb/xcb.h>
 
@@ -20,13 +23,7 @@ using namespace std::chrono_literals;
 // answers costs this much once per opening.
 constexpr auto frameAnswerTimeout = 500ms;
 
-xcb_atom_t atom(xcb_connection_t* x, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    free(reply);
-    return found;
-}
+xcb_atom_t atom(xcb_connection_t* x, const char* name) { return x11Atom(x, name); }
 
 // The window named by a WINDOW property, or none.
 xcb_window_t windowProperty(xcb_connection_t* x, xcb_window_t of, xcb_atom_t property) {
@@ -83,10 +80,10 @@ QMargins requestX11Frame(xcb_connection_t* x, xcb_window_t window) {
     return {};
 }
 
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 ? x11->connection()
-                                                                         : nullptr;
+// The icon's _NET_WM_ICON, made once by prepareWindowIcon.
+std::vector<uint32_t>& windowIconProperty() {
+    static std::vector<uint32_t> property;
+    return property;
 }
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
@@ -95,6 +92,46 @@ constexpr uint32_t motifAllFunctions = 1;  // with it, the other function bits a
 constexpr uint32_t motifMove = 4;
 
 }  // namespace
+
+xcb_connection_t* x11Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 ? x11->connection()
+                                                                         : nullptr;
+}
+
+xcb_atom_t x11Atom(xcb_connection_t* x, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);
+    return found;
+}
+
+void prepareWindowIcon(const QIcon& icon) {
+    if (!x11Connection()) {
+        QGuiApplication::setWindowIcon(icon);
+        return;
+    }
+    std::vector<uint32_t>& property = windowIconProperty();
+    for (const QSize& size : icon.availableSizes()) {
+        const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        property.push_back(static_cast<uint32_t>(image.width()));
+        property.push_back(static_cast<uint32_t>(image.height()));
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+            property.insert(property.end(), line, line + image.width());
+        }
+    }
+}
+
+void offerWindowIcon(QWidget* window) {
+    xcb_connection_t* x = x11Connection();
+    const std::vector<uint32_t>& property = windowIconProperty();
+    if (!x || property.empty()) return;
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                        x11Atom(x, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
+                        static_cast<uint32_t>(property.size()), property.data());
+}
 
 QMargins expectedFrame(QWidget* window) {
     const WId id = window->winId();

@@ -7,8 +7,27 @@
 
 #include <QMargins>
 #include <QWidget>
+#include <xcb/xcb.h>
+
+class QIcon;
 
 namespace winlayer::qt {
+
+// The toolkit's connection to the X server; null on other platforms.
+xcb_connection_t* x11Connection();
+
+// The atom named `name` on that connection.
+xcb_atom_t x11Atom(xcb_connection_t* x, const char* name);
+
+// Makes the program's icon, to be offered with every window. On X11 it is turned into the
+// property the window manager reads (_NET_WM_ICON: each size's width, height and pixels, about
+// 360 KB for eight sizes) here, once: the toolkit would turn it again for each window and each
+// menu, and memory running out there crashed it instead of failing like any other request.
+// Elsewhere the toolkit is given the icon.
+void prepareWindowIcon(const QIcon& icon);
+
+// Offers `window`, created but not yet shown, the program's icon.
+void offerWindowIcon(QWidget* window);
 
 // The frame that `window`, created but not yet shown, will get: zero when no window manager runs.
 // A window's size is its outer size, frame and title bar included, but under a window manager the

@@ -1,6 +1,7 @@
-"""Where the programs find their display: with none, or with one named that does not answer, they
-say so in one line and end with 1, instead of the toolkit's abort (134) and its page of plugin
-advice; on a Wayland compositor that draws no frames of its own (weston), the window's outer size,
+"""Where the programs find their display: with none, with one named that does not answer, with a
+screen the server does not have, a platform the toolkit does not know, or a server that takes the
+connection and never answers (within 10 s), they say so in one line and end with 1, instead of
+the toolkit's abort (134) and its page of plugin advice, or waiting for ever; on a Wayland compositor that draws no frames of its own (weston), the window's outer size,
 the toolkit's own title bar and frame included, is the size its template gives."""
 import os
 import subprocess
@@ -9,7 +10,8 @@ import time
 import unittest
 from pathlib import Path
 
-from desktop import Screenshot, wait_until
+from desktop import DesktopTest, Screenshot, wait_until
+from silent_peers import SilentXServer
 from windows import FRONTDUAL, FRONTLITE, LITE
 
 PROGRAMS = {"frontlite": FRONTLITE, "frontdual": FRONTDUAL}
@@ -43,6 +45,32 @@ class NoDisplay(unittest.TestCase):
             for case, display in cases.items():
                 with self.subTest(program=name, case=case):
                     code, lines = run_on_private_bus(program, {**without_display(), **display})
+                    self.assertEqual(code, 1, lines)
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertTrue(lines[0].startswith(f"{name}: no graphical display found"),
+                                    lines)
+
+
+class UnusableDisplay(DesktopTest):
+    """Displays that a live X session can name and the toolkit cannot use."""
+    # A server that never answers is given up on after one wait; the toolkit alone waited for ever.
+    GIVEN_UP_WITHIN = 10.0
+
+    def test_each_ends_with_one_clear_line(self):
+        silent = SilentXServer()
+        self.addCleanup(silent.close)
+        live = self.desktop.env["DISPLAY"]
+        cases = {
+            "a screen the server does not have": {"DISPLAY": f"{live}.1"},
+            "a platform the toolkit does not know": {"DISPLAY": live, "QT_QPA_PLATFORM": "nosuch"},
+            "a server that never answers": {"DISPLAY": silent.display},
+        }
+        for name, program in PROGRAMS.items():
+            for case, display in cases.items():
+                with self.subTest(program=name, case=case):
+                    started = time.monotonic()
+                    code, lines = run_on_private_bus(program, {**without_display(), **display})
+                    self.assertLess(time.monotonic() - started, self.GIVEN_UP_WITHIN)
                     self.assertEqual(code, 1, lines)
                     self.assertEqual(len(lines), 1, lines)
                     self.assertTrue(lines[0].startswith(f"{name}: no graphical display found"),

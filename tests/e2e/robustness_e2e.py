@@ -9,7 +9,8 @@ from pathlib import Path
 
 from desktop import DesktopTest, centre, wait_until
 from sessions import FrontdualWalk
-from windows import FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, LOCAL_ROWS, MODE, ONLINE, ONLINE_ROWS
+from windows import (BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, LOCAL_ROWS, MODE, ONLINE,
+                     ONLINE_ROWS)
 
 MiB = 1 << 20
 
@@ -189,6 +190,56 @@ class MemoryRunsOut(DesktopTest):
         finally:
             walk.close()
 
+
+@unittest.skipIf("ASAN_OPTIONS" in os.environ,
+                 "AddressSanitizer maps its shadow memory beyond any address-space limit")
+class MemoryRunsOutAsAWindowOpens(DesktopTest):
+    """The address space limited a few margins above what the program uses, then a window (the
+    information box before frontdual's conversion window) or a context menu opens. Each opening
+    once made the toolkit turn the program's icon into the window manager's form again (about
+    360 KB), and memory running out there crashed it (139). Wherever memory runs out now, the
+    program ends through the run-time error report (255), or the opening succeeds."""
+    MARGINS = [0, 64 << 10, 256 << 10, MiB]
+
+    def outcome(self, process, opened):
+        """'opened', or 255 after the report was dismissed, or the exit code."""
+        wait_until(lambda: process.poll() is not None or self.desktop.visible_windows("错误")
+                   or opened(), timeout=60, what="the opening, the report or the end")
+        if self.desktop.visible_windows("错误"):
+            report = int(self.desktop.visible_windows("错误")[0])
+            self.desktop.run("xdotool", "windowactivate", "--sync", str(report), "key", "Return")
+            return process.wait(30)
+        return "opened" if process.poll() is None else process.poll()
+
+    def opening(self, program, prepare, open_, opened):
+        """Runs `program` to where `prepare(process)` leaves it, limits its growth by each margin
+        in turn and opens with `open_(window)`: each run must end well."""
+        for margin in self.MARGINS:
+            with self.subTest(margin=margin):
+                process = self.desktop.launch(program)
+                try:
+                    window = prepare(process)
+                    limit_growth(self.desktop, self.desktop.program_pid(process), margin)
+                    open_(window)
+                    self.assertIn(self.outcome(process, opened), ("opened", 255))
+                finally:
+                    self.desktop.kill(process)
+
+    def test_frontdual_opening_a_window(self):
+        walk = FrontdualWalk(self.desktop)
+        self.addCleanup(walk.close)
+        self.opening(FRONTDUAL, lambda process: walk.greet(), lambda window: walk.x.press("space"),
+                     lambda: self.desktop.visible_windows(BOX))
+
+    def test_frontlite_opening_a_context_menu(self):
+        def open_menu(window):
+            left, top, _, _ = self.desktop.geometry(window)
+            x, y = centre(LITE_ROWS[0].source)
+            self.desktop.run("xdotool", "mousemove", "--sync", str(left + x), str(top + y),
+                             "click", "3")
+
+        self.opening(FRONTLITE, lambda process: self.desktop.wait_active(LITE), open_menu,
+                     lambda: popup_menus(self.desktop, FRONTLITE))
 
 if __name__ == "__main__":
     unittest.main()

@@ -13,6 +13,7 @@ import os
 import re
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 from collections import Counter
@@ -200,6 +201,42 @@ class Isolation(DesktopTest):
                                      (FRONTDUAL, "frontdual-without-bus", drive_frontdual)):
             with self.subTest(name):
                 self.traced(program, name, drive, without_bus=True)
+
+
+class WithoutRuntimeDirectory(DesktopTest):
+    """With XDG_RUNTIME_DIR unset (a su session, a cron job), the toolkit made runtime-<user> in
+    the temporary directory, left it behind and warned about it: nothing may be written there,
+    and nothing said."""
+
+    def test_nothing_is_written_and_nothing_said(self):
+        runtime = self.desktop.env.pop("XDG_RUNTIME_DIR", None)
+        if runtime is not None:
+            self.addCleanup(self.desktop.env.__setitem__, "XDG_RUNTIME_DIR", runtime)
+
+        def frontlite_session():
+            self.desktop.wait_active(LITE)
+            self.desktop.key("Escape")
+
+        def frontdual_session():
+            walk = FrontdualWalk(self.desktop)
+            try:
+                walk.greet()
+                walk.end()
+            finally:
+                walk.close()
+
+        for program, session in ((FRONTLITE, frontlite_session), (FRONTDUAL, frontdual_session)):
+            with self.subTest(program=os.path.basename(program)), \
+                    tempfile.TemporaryDirectory() as temporary, \
+                    tempfile.TemporaryFile() as said:
+                process = self.desktop.launch(program, {"TMPDIR": temporary}, stderr=said)
+                session()
+                self.assertEqual(process.wait(30), 0)
+                said.seek(0)
+                lines = [line for line in said.read().decode(errors="replace").splitlines()
+                         if not line.startswith("dbus-daemon[")]
+                self.assertEqual(lines, [])
+                self.assertEqual(sorted(os.listdir(temporary)), [])
 
 
 if __name__ == "__main__":

@@ -21,13 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QEventLoop>
 #include <QFont>
 #include <QGridLayout>
@@ -48,6 +48,7 @@
 #include "winlayer/qt/desktop_density.h"
 #include "winlayer/qt/display.h"
 #include "winlayer/qt/failed_request.h"
+#include "winlayer/qt/session_bus.h"
 #include "winlayer/qt/text.h"
 #include "winlayer/qt/window.h"
 #include "winlayer/qt/x11_window_manager.h"
@@ -65,33 +66,17 @@ const QString defaultFontFamily = QStringLiteral("WenQuanYi Zen Hei Mono");
 // Wide enough for the caption, the icon and the buttons of a title bar.
 constexpr int informationBoxWidth = 220;
 
-// Runs before the toolkit exists: its scaling variables would otherwise enlarge every window, and
+// Before the toolkit exists: its scaling variables would otherwise enlarge every window, and
 // QT_STYLE_OVERRIDE=windows would draw every button and box in another style.
-struct UnscaledPixels {
-    UnscaledPixels() {
-        qunsetenv("QT_STYLE_OVERRIDE");
-        for (const char* scaling :
-             {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-              "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY"}) {
-            qunsetenv(scaling);
-        }
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+void keepPixelsUnscaled() {
+    qunsetenv("QT_STYLE_OVERRIDE");
+    for (const char* scaling :
+         {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+          "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY"}) {
+        qunsetenv(scaling);
     }
-};
-
-// Runs before the toolkit exists. With no session bus announced (a plain X session, a cron job),
-// libdbus, asked for one by the accessibility bridge, would start a bus itself through dbus-launch
-// when dbus-x11 is installed: it writes ~/.dbus/session-bus/ and leaves a dbus-daemon running
-// after the program has ended. libdbus 1.14 knows no "disabled:" transport and refuses that
-// address at once, without a socket or a helper. The bridge still finds a screen reader's bus
-// through the X root window's AT_SPI_BUS property; an announced bus is left as it is.
-struct NoAutolaunchedBus {
-    NoAutolaunchedBus() {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        }
-    }
-};
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
 
 Rect toRect(const QRect& area) { return Rect{area.x(), area.y(), area.width(), area.height()}; }
 
@@ -206,6 +191,7 @@ public:
                        toQString(core::fatalReportIntroduction) + toQString(message),
                        QMessageBox::Ok);
     withChineseOk(report);
+    offerWindowIcon(&report);
     report.exec();
     std::exit(-1);
 }
@@ -250,18 +236,17 @@ bool ReportingApplication::notify(QObject* receiver, QEvent* event) {
     showReport(*failure);
 }
 
-// Runs before the toolkit exists, which would abort the program on a display that does not answer.
-struct ReachableDisplay {
-    explicit ReachableDisplay(const char* programName) {
-        const std::string unreachable = unreachableDisplay();
-        if (unreachable.empty()) return;
-        const QByteArray name =
-            QFileInfo(QString::fromLocal8Bit(programName)).fileName().toLocal8Bit();
-        std::fprintf(stderr, "%s: no graphical display found: %s\n", name.constData(),
-                     unreachable.c_str());
-        std::exit(1);
-    }
-};
+// The start-up, step by step, in this order. The toolkit reads its environment once, as its
+// application object is made, and aborts there on a display it cannot use: so the environment is
+// settled first, then the display is checked, and only then is the toolkit started. The session
+// bus is settled after the display, whose check may end the program before any bus is greeted.
+std::unique_ptr<ReportingApplication> startToolkit(int& argc, char** argv) {
+    keepPixelsUnscaled();
+    requireUsableDisplay(argv[0]);
+    settleSessionBus();
+    const ToolkitStart start(argv[0]);
+    return std::make_unique<ReportingApplication>(argc, argv);
+}
 
 // A Wayland compositor knows no hidden owner, nor any window the program has not shown: there a
 // modal window is kept above the program's first shown unowned window (in frontdual the mode
@@ -279,8 +264,8 @@ void keepAboveShownUnownedWindow(Window& modal) {
 
 class Toolkit final : public winlayer::Toolkit {
 public:
-    explicit Toolkit(char* programName)
-        : argv_{programName, nullptr}, display_(programName), toolkit_(argc_, argv_) {
+    explicit Toolkit(char* programName) : argv_{programName, nullptr} {
+        toolkit_ = startToolkit(argc_, argv_);
         core::installFatalReport(&showFatalReport);
         std::set_terminate(&reportUncaught);
         // The end rule counts hidden windows too, so the toolkit's own rule is off.
@@ -289,12 +274,12 @@ public:
         QApplication::setStyle(QStringLiteral("Fusion"));
         desktop_ = Scale::forDensity(desktopDensity());
         const Rect free = openingArea().second;
-        toolkit_.scale =
+        toolkit_->scale =
             desktop_.fitting(informationBoxWidth, informationBoxWidth, free.width, free.height);
-        QApplication::setFont(defaultFont(toolkit_.scale));
+        QApplication::setFont(defaultFont(toolkit_->scale));
         QIcon icon;
         for (std::span<const unsigned char> png : programIcons) icon.addPixmap(toQPixmap(png));
-        QApplication::setWindowIcon(icon);
+        prepareWindowIcon(icon);
         announceControlsToScreenReaders();
     }
 
@@ -305,6 +290,7 @@ public:
         auto* window = new Window(application, from, owned, opening.scale);
         window->setFont(defaultFont(opening.scale));
         placeCentred(*window, opening);
+        offerWindowIcon(window);
         if (owned) {
             window->windowHandle()->setTransientParent(hiddenOwner());
             keepOffTaskbar(window);
@@ -339,6 +325,7 @@ public:
             grid->addItem(new QSpacerItem(scaled(informationBoxWidth), 0), grid->rowCount(), 0, 1,
                           grid->columnCount());
         }
+        offerWindowIcon(&box);
         box.exec();
     }
 
@@ -357,10 +344,7 @@ private:
 
     int argc_ = 1;
     char* argv_[2];
-    UnscaledPixels unscaled_;
-    NoAutolaunchedBus noAutolaunchedBus_;
-    ReachableDisplay display_;
-    ReportingApplication toolkit_;
+    std::unique_ptr<ReportingApplication> toolkit_;
     Scale desktop_;  // the desktop's, before any window is fitted to its screen
     std::unique_ptr<QWindow> hiddenOwner_;
 };

@@ -1,18 +1,34 @@
 #include "winlayer/qt/display.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include "winlayer/qt/x11_window_manager.h"
+#include <xcb/xcb.h>
 
 namespace winlayer::qt {
 namespace {
+
+using namespace std::chrono_literals;
+
+// A live X server answers a connection within milliseconds, even on a loaded machine; one that
+// accepts it and never sends its setup (a hung server, a socket some other program holds open)
+// would keep the toolkit waiting for ever.
+constexpr auto x11AnswerTimeout = 5s;
 
 std::string variable(const char* name) {
     const char* value = std::getenv(name);
@@ -64,27 +80,141 @@ bool waylandAnswers() {
     return answers;
 }
 
+// Empty when the X server that DISPLAY names takes a connection and has the screen it names,
+// else why not. The connection is tried on a thread of its own, so that a server that never
+// answers costs the wait and no more; that thread is left blocked when the program then ends.
+std::string x11Problem() {
+    struct Answer {
+        bool connected = false;
+        int error = 0;
+        int screen = 0;
+        int screens = 0;
+    };
+    auto promise = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> answered = promise->get_future();
+    std::thread([promise] {
+        Answer answer;
+        xcb_connection_t* x = xcb_connect(nullptr, &answer.screen);
+        answer.error = xcb_connection_has_error(x);
+        answer.connected = answer.error == 0;
+        if (answer.connected) answer.screens = xcb_setup_roots_length(xcb_get_setup(x));
+        xcb_disconnect(x);
+        promise->set_value(answer);
+    }).detach();
+    const std::string display = "the X display " + named("DISPLAY");
+    if (answered.wait_for(x11AnswerTimeout) != std::future_status::ready) {
+        return display + " took the connection but did not answer within " +
+               std::to_string(std::chrono::seconds(x11AnswerTimeout).count()) + " s";
+    }
+    const Answer answer = answered.get();
+    // DISPLAY=:0.1 on a server with one screen: the library refuses the connection it made.
+    if (answer.error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        return display + " has no screen " + std::to_string(answer.screen);
+    }
+    if (!answer.connected) return display + " does not answer";
+    if (answer.screen >= answer.screens) {
+        return display + " has no screen " + std::to_string(answer.screen);
+    }
+    return {};
+}
+
+std::string programFileName(const char* programName) {
+    const std::string_view path(programName);
+    return std::string(path.substr(path.find_last_of('/') + 1));
+}
+
+void sayNoDisplay(const std::string& programName, const std::string& why) {
+    std::fprintf(stderr, "%s: no graphical display found: %s\n", programName.c_str(), why.c_str());
+    std::fflush(stderr);
+}
+
+// What the toolkit said while it started, held back until it has (one at a time: the toolkit
+// starts once, on the main thread).
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+// What XDG_RUNTIME_DIR names while the toolkit starts, if it was unset: no directory, and nothing
+// can be made there.
+constexpr char noRuntimeDirectory[] = "/dev/null";
+bool runtimeDirectoryStandIn = false;
+std::optional<QByteArray> temporaryDirectory;  // TMPDIR as the program was given it
+
+std::string startingProgram;
+std::vector<HeldMessage> heldMessages;
+QtMessageHandler passOn = nullptr;
+
+void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        // The toolkit found no platform it could start on, e.g. QT_QPA_PLATFORM=nosuch, and is
+        // about to abort; what it tried is in the messages held back.
+        const std::string platforms = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+        sayNoDisplay(startingProgram, "the toolkit could start none of the platforms " +
+                                          (platforms.empty() ? "it knows" : platforms));
+        // Not exit(): the toolkit is half made, and its static objects are not to be undone.
+        std::_Exit(1);
+    }
+    heldMessages.push_back({type, context.category ? context.category : "", text});
+}
+
 }  // namespace
 
-std::string unreachableDisplay() {
+std::string unusableDisplay() {
     std::vector<std::string> tried;
     for (const std::string& platform : platformsToTry()) {
-        std::string display;
         if (platform == "xcb") {
-            if (x11DisplayAnswers()) return {};
-            display = "the X display " + named("DISPLAY");
+            std::string problem = x11Problem();
+            if (problem.empty()) return {};
+            tried.push_back(std::move(problem));
         } else if (platform == "wayland") {
             if (waylandAnswers()) return {};
-            display = "the Wayland display " + named("WAYLAND_DISPLAY");
+            tried.push_back("the Wayland display " + named("WAYLAND_DISPLAY") + " does not answer");
         } else {
             return {};
         }
-        tried.push_back(display);
     }
-    if (tried.size() == 1) return tried.front() + " does not answer";
-    std::string neither = "neither " + tried.front();
-    for (std::size_t i = 1; i < tried.size(); ++i) neither += " nor " + tried[i];
-    return neither + " answers";
+    std::string why = tried.front();
+    for (std::size_t i = 1; i < tried.size(); ++i) why += ", and " + tried[i];
+    return why;
+}
+
+void requireUsableDisplay(const char* programName) {
+    const std::string why = unusableDisplay();
+    if (why.empty()) return;
+    sayNoDisplay(programFileName(programName), why);
+    std::exit(1);
+}
+
+ToolkitStart::ToolkitStart(const char* programName) {
+    startingProgram = programFileName(programName);
+    passOn = qInstallMessageHandler(&holdStartMessage);
+    runtimeDirectoryStandIn = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
+    if (runtimeDirectoryStandIn) {
+        if (qEnvironmentVariableIsSet("TMPDIR")) temporaryDirectory = qgetenv("TMPDIR");
+        qputenv("XDG_RUNTIME_DIR", noRuntimeDirectory);
+        qputenv("TMPDIR", noRuntimeDirectory);
+    }
+}
+
+ToolkitStart::~ToolkitStart() {
+    qInstallMessageHandler(passOn);
+    if (runtimeDirectoryStandIn) {
+        qunsetenv("XDG_RUNTIME_DIR");
+        if (temporaryDirectory) {
+            qputenv("TMPDIR", *temporaryDirectory);
+        } else {
+            qunsetenv("TMPDIR");
+        }
+    }
+    for (const HeldMessage& held : heldMessages) {
+        if (runtimeDirectoryStandIn && held.text.contains(QLatin1String(noRuntimeDirectory)))
+            continue;
+        const QMessageLogContext context(nullptr, 0, nullptr,
+                                         held.category.empty() ? nullptr : held.category.c_str());
+        if (passOn) passOn(held.type, context, held.text);
+    }
+    heldMessages.clear();
 }
 
 }  // namespace winlayer::qt

@@ -1,6 +1,8 @@
 #include "winlayer/qt/edit_box.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,6 +12,7 @@
 #include <QMimeData>
 
 #include "winlayer/qt/accessible_edit_box.h"
+#include "winlayer/qt/clipboard.h"
 #include "winlayer/qt/window.h"
 
 namespace winlayer::qt {
@@ -159,7 +162,9 @@ void EditBox::cut() {
 }
 
 void EditBox::paste(QClipboard::Mode mode) {
-    QString pasted = QGuiApplication::clipboard()->text(mode);
+    std::optional<QString> fetched = pastedText(mode, *this);
+    if (!fetched) return;  // nothing to paste, or its owner did not answer: the text stays
+    QString pasted = std::move(*fetched);
     // Texts end at a zero byte on their way to a link, so a pasted "abc\0def" would show "def"
     // in the box and leave it out of the link; the paste ends where the text would.
     if (const qsizetype zero = pasted.indexOf(QChar(0)); zero >= 0) pasted.truncate(zero);
@@ -241,11 +246,8 @@ void EditBox::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(QStringLiteral("剪切(&T)"), this, [this] { cut(); })->setEnabled(selected);
     menu.addAction(QStringLiteral("复制(&C)"), this, [this] { copy(QClipboard::Clipboard); })
         ->setEnabled(selected);
-    // Whether there is text to paste is asked of the clipboard's owner by its list of types: the
-    // text itself, 100 MB in another program, would take over a second to arrive.
-    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
     menu.addAction(QStringLiteral("粘贴(&P)"), this, [this] { paste(QClipboard::Clipboard); })
-        ->setEnabled(offered && offered->hasText());
+        ->setEnabled(clipboardMayHoldText());
     menu.addAction(QStringLiteral("删除(&D)"), this, [this] { removeSelection(); })
         ->setEnabled(selected);
     menu.addSeparator();

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QWindow>
 #include <xcb/xcb.h>
 
@@ -19,13 +22,7 @@ using namespace std::chrono_literals;
 // answers costs this much once per opening.
 constexpr auto frameAnswerTimeout = 500ms;
 
-xcb_atom_t atom(xcb_connection_t* x, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    free(reply);
-    return found;
-}
+xcb_atom_t atom(xcb_connection_t* x, const char* name) { return x11Atom(x, name); }
 
 // The window named by a WINDOW property, or none.
 xcb_window_t windowProperty(xcb_connection_t* x, xcb_window_t of, xcb_atom_t property) {
@@ -82,10 +79,10 @@ QMargins requestX11Frame(xcb_connection_t* x, xcb_window_t window) {
     return {};
 }
 
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 ? x11->connection()
-                                                                         : nullptr;
+// The icon's _NET_WM_ICON, made once by prepareWindowIcon.
+std::vector<uint32_t>& windowIconProperty() {
+    static std::vector<uint32_t> property;
+    return property;
 }
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
@@ -95,11 +92,44 @@ constexpr uint32_t motifMove = 4;
 
 }  // namespace
 
-bool x11DisplayAnswers() {
-    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
-    const bool answers = xcb_connection_has_error(probe) == 0;
-    xcb_disconnect(probe);
-    return answers;
+xcb_connection_t* x11Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 ? x11->connection()
+                                                                         : nullptr;
+}
+
+xcb_atom_t x11Atom(xcb_connection_t* x, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);
+    return found;
+}
+
+void prepareWindowIcon(const QIcon& icon) {
+    if (!x11Connection()) {
+        QGuiApplication::setWindowIcon(icon);
+        return;
+    }
+    std::vector<uint32_t>& property = windowIconProperty();
+    for (const QSize& size : icon.availableSizes()) {
+        const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        property.push_back(static_cast<uint32_t>(image.width()));
+        property.push_back(static_cast<uint32_t>(image.height()));
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+            property.insert(property.end(), line, line + image.width());
+        }
+    }
+}
+
+void offerWindowIcon(QWidget* window) {
+    xcb_connection_t* x = x11Connection();
+    const std::vector<uint32_t>& property = windowIconProperty();
+    if (!x || property.empty()) return;
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                        x11Atom(x, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
+                        static_cast<uint32_t>(property.size()), property.data());
 }
 
 QMargins expectedFrame(QWidget* window) {

@@ -2,13 +2,33 @@
 // will get and whether it has a taskbar button, both before it is first shown; and whether a
 // window is offered a move (the desktop's density is desktop_density.h's). Outside X11 (Wayland,
 // the offscreen platform of the tests) the toolkit knows the frame itself and the rest does not
-// apply.
+// apply. Whether there is an X server to use at all is asked before the toolkit starts, in
+// display.h.
 #pragma once
 
 #include <QMargins>
 #include <QWidget>
+#include <xcb/xcb.h>
+
+class QIcon;
 
 namespace winlayer::qt {
+
+// The toolkit's connection to the X server; null on other platforms.
+xcb_connection_t* x11Connection();
+
+// The atom named `name` on that connection.
+xcb_atom_t x11Atom(xcb_connection_t* x, const char* name);
+
+// Makes the program's icon, to be offered with every window. On X11 it is turned into the
+// property the window manager reads (_NET_WM_ICON: each size's width, height and pixels, about
+// 360 KB for eight sizes) here, once: the toolkit would turn it again for each window and each
+// menu, and memory running out there crashed it instead of failing like any other request.
+// Elsewhere the toolkit is given the icon.
+void prepareWindowIcon(const QIcon& icon);
+
+// Offers `window`, created but not yet shown, the program's icon.
+void offerWindowIcon(QWidget* window);
 
 // The frame that `window`, created but not yet shown, will get: zero when no window manager runs.
 // A window's size is its outer size, frame and title bar included, but under a window manager the
@@ -16,8 +36,6 @@ namespace winlayer::qt {
 // be mapped at its exact outer size and place.
 QMargins expectedFrame(QWidget* window);
 
-// Whether the X server that DISPLAY names accepts a connection.
-bool x11DisplayAnswers();
 
 // Offers the window manager to move `window` (drag by its title bar, the move of its window menu),
 // or takes the offer back. Window managers that read the Motif hints (openbox, xfwm4, KWin) then

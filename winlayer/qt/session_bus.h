@@ -1,0 +1,17 @@
+// Which session bus the toolkit's accessibility bridge may use, settled before the toolkit starts.
+// The bridge asks the session bus for the accessibility bus on the main thread, as the first
+// label is named, and waits for the answer: a bus that took the connection and never answers
+// (a hung dbus-daemon, a socket some other program holds open) would keep the first window from
+// ever showing. Not here: the accessibility itself (controls.h), and any later use of the bus.
+#pragma once
+
+namespace winlayer::qt {
+
+// With no bus announced, or one announced that does not answer a greeting in time, the program
+// runs without a session bus: DBUS_SESSION_BUS_ADDRESS becomes "disabled:", which libdbus refuses
+// at once, so that it neither starts a bus of its own through dbus-launch nor waits. The bridge
+// then reaches a screen reader's bus through the X root window's AT_SPI_BUS property, as in a
+// plain X session; a bus that answers is left as it is.
+void settleSessionBus();
+
+}  // namespace winlayer::qt

@@ -6,7 +6,7 @@
 // - the hidden owner of modal windows, a window never shown, so they get no taskbar button;
 // - the scale of every pixel on a dense screen, by a whole number (winlayer/scale.h); the
 //   manifest declares the program aware of the system's density, so Windows never stretches it;
-// - the default GUI font, one for every window and control.
+// - the default GUI font of a Chinese desktop (SimSun), one for every window and control.
 // What it leaves to Windows: the frame and title bar, push buttons and edit boxes (Space clicks a
 // focused button, clipboard keys in a box), message boxes, activation after a window closes.
 // What it does not do: accessible names of edit boxes for screen readers (Win32 names a control
@@ -29,18 +29,46 @@ namespace winlayer {
 namespace win32 {
 namespace {
 
-// The templates are laid out for a Chinese desktop's default GUI font: 9 points at 96 dots per
-// inch, 12 pixels. The face is the desktop's own message font ("Microsoft YaHei UI" on Chinese
-// Windows 7 and later, "Segoe UI" with its Chinese fallback elsewhere), but the size is 12 pixels
-// times the same whole-number factor as every place: the desktop's own size follows the exact
-// density, and at 125 % its 15-pixel text would overflow the 16-pixel headings and labels.
+// The templates are laid out for the default GUI font of a Chinese desktop: SimSun (宋体) at 9
+// points at 96 dots per inch, 12 pixels, whose Latin letters and blanks are half as wide as a
+// Chinese character. The headings are moved to the middle with leading blanks and the rules are
+// runs of "- " counted in those half widths, so a proportional face such as the desktop's message
+// font ("Microsoft YaHei UI") leaves a heading at a third of the window and a rule at two thirds.
+// SimSun is asked for by name; where it is missing (a Windows without Chinese fonts) NSimSun, the
+// same letters, and then the message font stand in. The size is 12 pixels times the same
+// whole-number factor as every place.
 constexpr int defaultFontPixels = 12;
+constexpr const wchar_t* halfWidthFaces[] = {L"SimSun", L"NSimSun"};
+
+// Whether Windows has a font family of that name. The font mapper would otherwise hand any other
+// face for a name it does not know, without a word.
+bool fontInstalled(const wchar_t* face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy_s(wanted.lfFaceName, face, _TRUNCATE);
+    bool found = false;
+    const ScreenDc screen;
+    EnumFontFamiliesExW(
+        screen.dc(), &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+            *reinterpret_cast<bool*>(found) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    return found;
+}
 
 OwnedFont makeDefaultFont(int scale) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
     LOGFONTW font = metrics.lfMessageFont;
+    for (const wchar_t* face : halfWidthFaces) {
+        if (!fontInstalled(face)) continue;
+        wcsncpy_s(font.lfFaceName, face, _TRUNCATE);
+        font.lfCharSet = GB2312_CHARSET;
+        break;
+    }
     font.lfHeight = -defaultFontPixels * scale;
     font.lfWidth = 0;
     return OwnedFont(CreateFontIndirectW(&font));

@@ -265,9 +265,14 @@ bool Window::isOurs(HWND control) const {
 
 core::Text Window::readContent(std::string_view box) const {
     const HWND edit = control(box);
-    std::wstring content(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+    const std::size_t length = textLength(edit);
+    std::wstring content(length + 1, L'\0');
     content.resize(static_cast<std::size_t>(
         GetWindowTextW(edit, content.data(), static_cast<int>(content.size()))));
+    // Windows hands the text over through a buffer of its own as long as the text (under Wine, on
+    // its Unix side): when that cannot be had it copies nothing, and the link of an empty source
+    // would pass for this one's.
+    if (content.size() != length) reportFailedRequest((length + 1) * sizeof(wchar_t));
     return toText(content);
 }
 

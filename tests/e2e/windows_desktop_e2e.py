@@ -134,13 +134,6 @@ class MemoryRunsOut(wine.WineProgramTest):
         self.assertIn(int(match.group(1)), expected)
         return int(match.group(1))
 
-    def report_comes(self):
-        try:
-            return wait_until(lambda: self.desktop.visible_windows("错误"), timeout=10,
-                              what="the report")
-        except TimeoutError:
-            return False
-
     def dismiss(self):
         self.desktop.key("Return")
         self.ended_with(255)
@@ -153,57 +146,71 @@ class MemoryRunsOut(wine.WineProgramTest):
         return all(max(shot.pixel(left + x, top + y)) > 150
                    for x in range(x0 + 4, x0 + width - 4) for y in range(y0 + 4, y0 + height - 4))
 
-    def runs(self, margins):
+    def for_each_margin(self, margins, run):
+        """Runs `run(margin)` on a fresh start of the program for each margin; returns
+        {margin: what it returned}."""
+        results = {}
         for number, margin in enumerate(margins):
-            if number:
-                self.tearDown()
-                self.setUp()
             with self.subTest(margin=margin):
-                yield margin
+                if number:
+                    self.tearDown()
+                    self.setUp()
+                results[margin] = run(margin)
+        print(f"\nthe request that failed, by margin: {results}")
+        return results
 
     def test_a_click_ends_in_the_report_or_composes_the_whole_link(self):
         row = LITE_ROWS[0]
         link = row.prefix + self.SOURCE + row.suffix
-        reports = {}
-        for margin in self.runs(self.CLICK_MARGINS):
+
+        def click(margin):
             # An earlier source's link in the result box, which must not survive the click.
             self.desktop.convert(self.first_window, row, b"https://example.com/earlier")
             self.desktop.paste(self.first_window, row.source, self.SOURCE.encode())
-            self.assertEqual(self.length(row.source), len(self.SOURCE))
+            wait_until(lambda: self.length(row.source) == len(self.SOURCE), timeout=120,
+                       what="the pasted source")
             self.limit(margin)
             self.desktop.click_in(self.first_window, *centre(row.button))
-            held = self.length(row.result)
-            if held == len(link):
-                reports[margin] = None
-                continue
-            reports[margin] = self.reported(self.requests(self.SOURCE) | self.requests(link))
+            wait_until(lambda: self.desktop.visible_windows("错误") or
+                       self.program.poll() is not None or self.length(row.result) == len(link),
+                       timeout=180, what="the report or the whole link")
+            if not self.desktop.visible_windows("错误") and self.program.poll() is None:
+                return None
+            size = self.reported(self.requests(self.SOURCE) | self.requests(link))
             self.assertEqual(self.length(row.result), 0)
             self.assertTrue(self.result_box_is_blank(row), "the earlier link is shown")
             self.dismiss()
-        print(f"\nthe request that failed, by margin: {reports}")
+            return size
+
+        reports = self.for_each_margin(self.CLICK_MARGINS, click)
         self.assertGreaterEqual(len({size for size in reports.values() if size}), 2, reports)
 
     def test_a_paste_the_box_cannot_take_is_reported(self):
         row = LITE_ROWS[0]
-        reports = {}
-        for margin in self.runs(self.PASTE_MARGINS):
+
+        def paste(margin):
             self.desktop.set_clipboard(self.SOURCE.encode())
             self.length(row.source)
             self.limit(margin)
             self.desktop.click_in(self.first_window, *centre(row.source))
             self.desktop.key("ctrl+v")
-            held = self.length(row.source)
-            if held == len(self.SOURCE):
-                reports[margin] = None
-                continue
-            # Nothing at all when Wine could not take the text from the X clipboard: the box
-            # keeps what it held, as after a paste from a program that does not answer.
-            if held == 0 and not self.report_comes():
-                reports[margin] = 0
-                continue
-            reports[margin] = self.reported(self.requests(self.SOURCE))
+            try:
+                wait_until(lambda: self.desktop.visible_windows("错误") or
+                           self.program.poll() is not None or
+                           self.length(row.source) == len(self.SOURCE),
+                           timeout=60, what="the report or the whole paste")
+            except TimeoutError:
+                # Nothing at all when Wine could not take the text from the X clipboard: the
+                # box keeps what it held, as after a paste from a program that does not answer.
+                self.assertEqual(self.length(row.source), 0)
+                return 0
+            if not self.desktop.visible_windows("错误") and self.program.poll() is None:
+                return None
+            size = self.reported(self.requests(self.SOURCE))
             self.dismiss()
-        print(f"\nthe request that failed, by margin: {reports}")
+            return size
+
+        reports = self.for_each_margin(self.PASTE_MARGINS, paste)
         self.assertTrue([size for size in reports.values() if size], reports)
 
 

@@ -25,11 +25,16 @@ find_package(ZLIB REQUIRED)
 # rules; the library itself is these files and the configuration that libpng ships for builds
 # without its configure step (scripts/pnglibconf.h.prebuilt: the default features, no SIMD code).
 enable_language(C)
+# The programs only read PNG files (the pictures they carry), so libpng is configured without its
+# writing half, which would bring zlib's compressor too: about 70 KiB of each .exe.
 set(libpng_sources png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c pngrtran.c
-                   pngrutil.c pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c)
+                   pngrutil.c pngset.c pngtrans.c)
 list(TRANSFORM libpng_sources PREPEND "${FRONTEND_LIBPNG_SOURCE}/")
-configure_file("${FRONTEND_LIBPNG_SOURCE}/scripts/pnglibconf.h.prebuilt"
-               "${CMAKE_BINARY_DIR}/_deps/libpng-config/pnglibconf.h" COPYONLY)
+file(READ "${FRONTEND_LIBPNG_SOURCE}/scripts/pnglibconf.h.prebuilt" libpng_config)
+string(REGEX REPLACE "#define PNG_((SIMPLIFIED_)?WRITE[A-Za-z0-9_]*|SAVE_INT_32)_SUPPORTED\n" ""
+       libpng_config "${libpng_config}")
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/_deps/libpng-config/pnglibconf.h"
+     CONTENT "${libpng_config}" @ONLY)
 add_library(png_static STATIC ${libpng_sources})
 target_include_directories(png_static SYSTEM PUBLIC "${FRONTEND_LIBPNG_SOURCE}"
                                                     "${CMAKE_BINARY_DIR}/_deps/libpng-config")

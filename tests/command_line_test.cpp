@@ -1,14 +1,35 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "winlayer/command_line.h"
 
 namespace {
+
+// A C stream whose whole content can be read back, as standard output or error would show it.
+class Captured {
+public:
+    Captured() : file_(std::tmpfile()) {}
+    ~Captured() { std::fclose(file_); }
+    Captured(const Captured&) = delete;
+    Captured& operator=(const Captured&) = delete;
+    operator std::FILE*() const { return file_; }
+
+    std::string str() const {
+        std::fflush(file_);
+        std::string content(static_cast<std::size_t>(std::ftell(file_)), '\0');
+        std::rewind(file_);
+        content.resize(std::fread(content.data(), 1, content.size(), file_));
+        return content;
+    }
+
+private:
+    std::FILE* file_;
+};
 
 const winlayer::ProgramAbout about{"frontlite", "Composes links.", "1.0"};
 
@@ -74,7 +95,7 @@ TEST_F(CommandLine, AnswersHelpAndVersionAloneAndIgnoresEverythingElse) {
         std::vector<char*> argv;
         for (std::string& s : strings) argv.push_back(s.data());
         argv.push_back(nullptr);
-        std::ostringstream out, err;
+        Captured out, err;
 
         EXPECT_EQ(winlayer::answerCommandLine(static_cast<int>(strings.size()), argv.data(),
                                               about, out, err),

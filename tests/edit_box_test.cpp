@@ -101,11 +101,12 @@ TEST_F(EditBoxTest, CutCopyAndPasteThroughTheClipboard) {
     EXPECT_EQ(clipboard->text(), "sub");
     EXPECT_EQ(box->text(), "https://example.com/");
 
+    // A paste ends at its first line end, as on Windows: the next line is not part of the link.
     clipboard->setText("?token=a&b#c\tline\r\nbreak");
     keys({Qt::ControlModifier | Qt::Key_V});
-    EXPECT_EQ(box->text(), "https://example.com/?token=a&b#c\tline\r\nbreak");
+    EXPECT_EQ(box->text(), "https://example.com/?token=a&b#c\tline");
     keys({Qt::Key_Home, Qt::ShiftModifier | Qt::Key_Insert});
-    EXPECT_TRUE(box->text().startsWith("?token=a&b#c\tline\r\nbreakhttps://"));
+    EXPECT_TRUE(box->text().startsWith("?token=a&b#c\tlinehttps://"));
 
     box->setText("");
     clipboard->setText(QString("https://e.com/abc") + QChar(0) + "def");

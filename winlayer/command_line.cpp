@@ -2,6 +2,11 @@
 
 #include <cstdlib>
 #include <span>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace winlayer {
 namespace {
@@ -23,33 +28,64 @@ bool displayNamed() {
 #endif
 }
 
+// What the exit status means, as --help says it: Windows has no display to be missing.
+#ifdef _WIN32
+constexpr std::string_view exitStatus =
+    "Any other argument is ignored. Exit status: 0; 255 after a fatal error has been reported\n"
+    "in a message box.\n";
+#else
+constexpr std::string_view exitStatus =
+    "Any other argument is ignored. Exit status: 0; 1 when no graphical display is\n"
+    "found (neither DISPLAY nor WAYLAND_DISPLAY is set, or the display named does\n"
+    "not answer); 255 after a fatal error has been reported in a message box.\n";
+#endif
+
+// Where an answer meant for standard output is written. A Windows program started from cmd.exe
+// or PowerShell without a redirection has no standard output at all; it writes to the console
+// of that shell instead (after the shell's next prompt, as it does not wait for a window
+// program).
+std::FILE* answerStream(std::FILE* out) {
+#ifdef _WIN32
+    if (out == stdout && !GetStdHandle(STD_OUTPUT_HANDLE) &&
+        AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (std::FILE* console = std::freopen("CONOUT$", "w", stdout)) return console;
+    }
+#endif
+    return out;
+}
+
+void write(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 }  // namespace
 
 std::optional<int> answerCommandLine(int argc, char** argv, const ProgramAbout& about,
-                                     std::ostream& out, std::ostream& err) {
+                                     std::FILE* out, std::FILE* err) {
     for (std::string_view argument : std::span(argv, static_cast<std::size_t>(argc)).subspan(1)) {
+        std::string answer;
         if (argument == "--version") {
-            out << about.name << ' ' << about.version << '\n';
+            answer.append(about.name).append(" ").append(about.version).append("\n");
         } else if (argument == "--help") {
-            out << "Usage: " << about.name << " [--help | --version]\n"
-                << about.summary << "\n"
-                   "It opens no network connection and writes no file.\n"
-                   "\n"
-                   "  --help     show this help and exit\n"
-                   "  --version  show the program's name and version and exit\n"
-                   "\n"
-                   "Any other argument is ignored. Exit status: 0; 1 when no graphical display is\n"
-                   "found (neither DISPLAY nor WAYLAND_DISPLAY is set, or the display named does\n"
-                   "not answer); 255 after a fatal error has been reported in a message box.\n";
+            answer.append("Usage: ").append(about.name).append(" [--help | --version]\n");
+            answer.append(about.summary).append("\n");
+            answer.append("It opens no network connection and writes no file.\n"
+                          "\n"
+                          "  --help     show this help and exit\n"
+                          "  --version  show the program's name and version and exit\n"
+                          "\n");
+            answer.append(exitStatus);
         } else {
             continue;
         }
-        out.flush();
+        std::FILE* stream = answerStream(out);
+        write(stream, answer);
+        std::fflush(stream);
         return 0;
     }
     if (!displayNamed()) {
-        err << about.name << ": no graphical display found: neither DISPLAY nor WAYLAND_DISPLAY "
-                             "is set\n";
+        write(err, about.name);
+        write(err, ": no graphical display found: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
         return 1;
     }
     return std::nullopt;

@@ -8,7 +8,7 @@
 // It knows no toolkit, and nothing of how windows are opened.
 #pragma once
 
-#include <iostream>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -26,8 +26,12 @@ struct ProgramAbout {
 // The exit code when the program ends here: 0 after writing the answer to the first --help or
 // --version among the arguments to `out`; 1 after saying on `err` that no graphical display is
 // named in the environment. Nothing when the program should go on and open its windows.
+// C's streams, not iostreams: on Windows, where the C++ library is linked into each .exe, the
+// iostreams and the locale tables they bring would be half of the program's size.
+// On Windows a program of the window subsystem gets no console of its own: when its standard
+// output goes nowhere (started from a console window, not redirected), the answer goes to the
+// console of the program that started it, if it has one.
 std::optional<int> answerCommandLine(int argc, char** argv, const ProgramAbout& about,
-                                     std::ostream& out = std::cout,
-                                     std::ostream& err = std::cerr);
+                                     std::FILE* out = stdout, std::FILE* err = stderr);
 
 }  // namespace winlayer

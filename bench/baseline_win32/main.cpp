@@ -1,8 +1,8 @@
 // A bare Win32 window with the controls of frontlite's window (4 edit boxes, 2 buttons, 4 labels)
 // at about the same places, in the same 325 x 530 outer size, and nothing else: no window layer,
 // no picture, no templates. scripts/bench times its start-up and memory under Wine as the floor
-// the two Windows programs are held to. It uses the font the programs use (the desktop's message
-// font at 12 pixels) and carries their manifest, so both load the same common controls and the
+// the two Windows programs are held to. It uses the font the programs use (SimSun at 12 pixels,
+// asked for by name) and carries their manifest, so both load the same common controls and the
 // same Chinese font; without them it would start faster for reasons no program could share.
 // Esc closes it, as it closes the programs, so that the same key ends every measured run.
 #include <windows.h>
@@ -49,6 +49,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
     metrics.lfMessageFont.lfHeight = -12;
     metrics.lfMessageFont.lfWidth = 0;
+    lstrcpyW(metrics.lfMessageFont.lfFaceName, L"SimSun");
+    metrics.lfMessageFont.lfCharSet = GB2312_CHARSET;
     font = CreateFontIndirectW(&metrics.lfMessageFont);
 
     WNDCLASSEXW windowClass{};

@@ -25,9 +25,10 @@ declare -A packages=(
   # The link fuzzer, and llvm-symbolizer for its traces.
   [fuzz]="clang-14 libclang-rt-14-dev llvm-14"
   # The Windows tree: the MinGW-w64 compilers, their zlib, GoogleTest's sources, and Wine for the
-  # tests; libpng is built from its Debian source, which apt-get source unpacks with dpkg-dev.
+  # tests, with the fonts that stand in for Windows' Chinese ones in its prefix; libpng is built
+  # from its Debian source, which apt-get source unpacks with dpkg-dev.
   [windows]="gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
-             dpkg-dev wine wine64"
+             dpkg-dev wine wine64 fonts-wqy-microhei fonts-wqy-zenhei"
   # The Debian package, and the package test's checks of it and of the manual pages.
   [package]="dpkg-dev file lintian man-db"
   [bench]="libbenchmark-dev time xvfb openbox x11-utils python3 libx11-6 libxtst6"

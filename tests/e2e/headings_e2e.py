@@ -6,18 +6,7 @@ import unittest
 
 from desktop import DesktopTest
 from sessions import FrontdualWalk
-from windows import FRONTDUAL, LOCAL, ONLINE
-
-# Rows (top, bottom) of the client area holding each heading's text, and of each rule.
-WINDOWS = {
-    LOCAL: {"headings": {"Clash转换": (4, 28), "Base64转换": (177, 191)},
-            "rules": [(160, 168)]},
-    ONLINE: {"headings": {"Clash": (10, 30), "混合订阅": (154, 174), "冲浪板": (306, 326),
-                          "圈X": (474, 494)},
-             "rules": [(144, 152), (296, 304), (448, 456), (616, 624)]},
-}
-# The middle of a heading's word may lie this far from the middle of the client area.
-TOLERANCE = 15
+from windows import FRONTDUAL, LOCAL, ONLINE, check_headings
 
 
 class Headings(DesktopTest):
@@ -39,20 +28,7 @@ class Headings(DesktopTest):
             shot = self.desktop.screenshot_when(
                 f"headings-{title}",
                 lambda shot: shot.pixel(left + width // 2, top + height - 4) != (0, 0, 0))
-            dark = lambda x, y: max(shot.pixel(left + x, top + y)) < 100
-            for heading, (first, last) in WINDOWS[title]["headings"].items():
-                with self.subTest(title=title, heading=heading):
-                    columns = [x for x in range(width)
-                               if any(dark(x, y) for y in range(first, last + 1))]
-                    self.assertTrue(columns)
-                    middle = (columns[0] + columns[-1]) / 2
-                    self.assertLessEqual(abs(middle - width / 2), TOLERANCE,
-                                         (columns[0], columns[-1], width))
-            for first, last in WINDOWS[title]["rules"]:
-                with self.subTest(title=title, rule=first):
-                    # A "- " pair is 12 pixels wide: the last dozen columns hold a hyphen.
-                    self.assertTrue(any(dark(x, y) for x in range(width - 12, width)
-                                        for y in range(first, last + 1)))
+            check_headings(self, shot, title, left, top, width)
             self.walk.close_window()
 
 

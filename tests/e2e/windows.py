@@ -145,3 +145,37 @@ def check_fixed_frame(test, desktop, window, title):
     test.assertIn("_NET_WM_ACTION_CLOSE", actions)
     test.assertNotIn("MAXIMIZE", actions)
     test.assertNotIn("RESIZE", actions)
+
+
+# Where the headings and rules of the windows lie, as they are drawn: the headings are moved by
+# leading blanks and the rules are runs of "- ", laid out for a font whose Latin letters and blanks
+# are half as wide as a Chinese character. Rows (top, bottom) of the client area holding each
+# heading's text and each rule.
+HEADINGS = {
+    LITE: {"headings": {}, "rules": [(168, 184)]},
+    LOCAL: {"headings": {"Clash转换": (4, 28), "Base64转换": (177, 191)},
+            "rules": [(160, 168)]},
+    ONLINE: {"headings": {"Clash": (10, 30), "混合订阅": (154, 174), "冲浪板": (306, 326),
+                          "圈X": (474, 494)},
+             "rules": [(144, 152), (296, 304), (448, 456), (616, 624)]},
+}
+# The middle of a heading's word may lie this far from the middle of the client area.
+HEADING_TOLERANCE = 15
+
+
+def check_headings(test, shot, title, left, top, width):
+    """In the client area of window `title`, at (left, top) in `shot` and `width` wide, each
+    heading's word lies near the middle and each rule reaches the right edge."""
+    dark = lambda x, y: max(shot.pixel(left + x, top + y)) < 100
+    for heading, (first, last) in HEADINGS[title]["headings"].items():
+        with test.subTest(title=title, heading=heading):
+            columns = [x for x in range(width) if any(dark(x, y) for y in range(first, last + 1))]
+            test.assertTrue(columns)
+            middle = (columns[0] + columns[-1]) / 2
+            test.assertLessEqual(abs(middle - width / 2), HEADING_TOLERANCE,
+                                 (columns[0], columns[-1], width))
+    for first, last in HEADINGS[title]["rules"]:
+        with test.subTest(title=title, rule=first):
+            # A "- " pair is 12 pixels wide: the last dozen columns hold a hyphen.
+            test.assertTrue(any(dark(x, y) for x in range(width - 12, width)
+                                for y in range(first, last + 1)))

@@ -166,8 +166,13 @@ void EditBox::paste(QClipboard::Mode mode) {
     if (!fetched) return;  // nothing to paste, or its owner did not answer: the text stays
     QString pasted = std::move(*fetched);
     // Texts end at a zero byte on their way to a link, so a pasted "abc\0def" would show "def"
-    // in the box and leave it out of the link; the paste ends where the text would.
-    if (const qsizetype zero = pasted.indexOf(QChar(0)); zero >= 0) pasted.truncate(zero);
+    // in the box and leave it out of the link; the paste ends where the text would. It also ends
+    // at the first line end, as on Windows: a link copied from a list comes with its line end
+    // ("link⏎"), which must not become part of the link, and what follows is another line.
+    const auto end = std::find_if(pasted.cbegin(), pasted.cend(), [](QChar c) {
+        return c == u'\0' || c == u'\r' || c == u'\n';
+    });
+    pasted.truncate(end - pasted.cbegin());
     if (!pasted.isEmpty() || hasSelection()) replaceSelection(pasted);
 }
 

@@ -8,7 +8,7 @@
 //   manifest declares the program aware of each monitor's density (PerMonitorV2), so Windows
 //   never stretches it, and a window moved to a monitor of another density is laid out again
 //   (Window, WM_DPICHANGED);
-// - the default GUI font, one for every window and control.
+// - the default GUI font of a Chinese desktop (SimSun), one for every window and control.
 // What it leaves to Windows: the frame and title bar, push buttons and edit boxes (Space clicks a
 // focused button, clipboard keys in a box), message boxes, activation after a window closes.
 // What it does not do: accessible names of edit boxes for screen readers (Win32 names a control
@@ -31,16 +31,45 @@ namespace winlayer {
 namespace win32 {
 namespace {
 
-// The face is the desktop's own message font ("Microsoft YaHei UI" on Chinese Windows 7 and
-// later, "Segoe UI" with its Chinese fallback elsewhere), but the size is the layer's
-// (defaultFontPixels) times the window's scale, as every place of it, so the text fits its
-// controls at every density.
+// The templates are laid out for the default GUI font of a Chinese desktop: SimSun (宋体) at 9
+// points at 96 dots per inch, 12 pixels, whose Latin letters and blanks are half as wide as a
+// Chinese character. The headings are moved to the middle with leading blanks and the rules are
+// runs of "- " counted in those half widths, so a proportional face such as the desktop's message
+// font ("Microsoft YaHei UI") leaves a heading at a third of the window and a rule at two thirds.
+// SimSun is asked for by name; where it is missing (a Windows without Chinese fonts) NSimSun, the
+// same letters, and then the message font stand in. The size is the layer's (defaultFontPixels)
+// times the window's scale, as every place of it, so the text fits its controls at every density.
+constexpr const wchar_t* halfWidthFaces[] = {L"SimSun", L"NSimSun"};
+
+// Whether Windows has a font family of that name. The font mapper would otherwise hand any other
+// face for a name it does not know, without a word.
+bool fontInstalled(const wchar_t* face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy_s(wanted.lfFaceName, face, _TRUNCATE);
+    bool found = false;
+    const ScreenDc screen;
+    EnumFontFamiliesExW(
+        screen.dc(), &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+            *reinterpret_cast<bool*>(found) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    return found;
+}
 
 OwnedFont makeDefaultFont(Scale scale) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
     LOGFONTW font = metrics.lfMessageFont;
+    for (const wchar_t* face : halfWidthFaces) {
+        if (!fontInstalled(face)) continue;
+        wcsncpy_s(font.lfFaceName, face, _TRUNCATE);
+        font.lfCharSet = GB2312_CHARSET;
+        break;
+    }
     font.lfHeight = -scale.size(defaultFontPixels);
     font.lfWidth = 0;
     return OwnedFont(CreateFontIndirectW(&font));

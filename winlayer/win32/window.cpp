@@ -12,6 +12,7 @@
 #include "winlayer/focus_cycle.h"
 #include "winlayer/picture.h"
 #include "winlayer/placement.h"
+#include "winlayer/win32/failed_request.h"
 #include "winlayer/win32/wide.h"
 
 namespace winlayer::win32 {
@@ -84,16 +85,66 @@ std::pair<Rect, Rect> primaryMonitor() {
     return {toPlace(info.rcMonitor), toPlace(info.rcWork)};
 }
 
-// The edit box's context menu runs its loop inside the box's own WM_CONTEXTMENU, with the box as
-// its owner: the window, and the box with it, must outlive that message.
-LRESULT CALLBACK editBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                  DWORD_PTR window) {
-    if (message == WM_CONTEXTMENU) {
-        const Window::NestedLoop loop(reinterpret_cast<Window*>(window));
-        return DefSubclassProc(box, message, wParam, lParam);
+// The length of a box's text in characters; the edit control keeps it, so nothing is copied.
+std::size_t textLength(HWND edit) { return static_cast<std::size_t>(GetWindowTextLengthW(edit)); }
+
+// What a paste puts into a box: the clipboard's text up to its first line end. A subscription link
+// is one line, and one copied from a list or a file usually comes with its line end ("link⏎"),
+// which must not become part of the link; what follows a line end is another line, not more of
+// this one. The same rule holds for the Linux build's edit box, so both compose the same link from
+// the same paste. The native box would do much the same, but silently: here its taking the text
+// is checked.
+void paste(HWND edit) {
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(edit)) return;
+    const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const auto* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+    if (!text) {
+        CloseClipboard();
+        return;
     }
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(box, &editBoxProcedure, 0);
-    return DefSubclassProc(box, message, wParam, lParam);
+    // The clipboard's block may be larger than its text, and a careless program may not have
+    // ended the text at all.
+    const std::wstring_view held(text, GlobalSize(data) / sizeof(wchar_t));
+    const std::size_t length = std::min(held.find_first_of(std::wstring_view(L"\0\r\n", 3)),
+                                        held.size());
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const std::size_t expected = textLength(edit) - (end - start) + length;
+    if (length > 0 || start != end) {
+        // The text itself where it already ends there: no copy of a 10 MB link.
+        const bool endsThere = length < held.size() && held[length] == L'\0';
+        std::wstring line;
+        if (!endsThere) line.assign(held.substr(0, length));
+        SendMessageW(edit, EM_REPLACESEL, TRUE,
+                     reinterpret_cast<LPARAM>(endsThere ? text : line.c_str()));
+    }
+    GlobalUnlock(data);
+    CloseClipboard();
+    // The edit control leaves its text as it was when it cannot grow its buffer.
+    if (textLength(edit) != expected) reportFailedRequest((expected + 1) * sizeof(wchar_t));
+}
+
+// Every edit box's own procedure before the system's: a paste (Ctrl+V, Shift+Insert, the context
+// menu's 粘贴) is made by paste() above. The context menu runs its loop inside the box's own
+// WM_CONTEXTMENU, with the box as its owner: the window, and the box with it, must outlive that
+// message.
+LRESULT CALLBACK editBoxProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
+                                  UINT_PTR, DWORD_PTR window) {
+    return reportingMemoryFailure([&]() -> LRESULT {
+        if (message == WM_CONTEXTMENU) {
+            const Window::NestedLoop loop(reinterpret_cast<Window*>(window));
+            return DefSubclassProc(edit, message, wParam, lParam);
+        }
+        const bool shiftInsert = message == WM_KEYDOWN && wParam == VK_INSERT &&
+                                 GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0;
+        if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, &editBoxProcedure, 0);
+        if (message == WM_PASTE || shiftInsert) {
+            if (!(GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY)) paste(edit);
+            return 0;
+        }
+        return DefSubclassProc(edit, message, wParam, lParam);
+    });
 }
 
 }  // namespace
@@ -254,14 +305,34 @@ bool Window::isOurs(HWND control) const {
 
 core::Text Window::readContent(std::string_view box) const {
     const HWND edit = control(box);
-    std::wstring content(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+    const std::size_t length = textLength(edit);
+    std::wstring content(length + 1, L'\0');
     content.resize(static_cast<std::size_t>(
         GetWindowTextW(edit, content.data(), static_cast<int>(content.size()))));
+    // Windows hands the text over through a buffer of its own as long as the text (under Wine, on
+    // its Unix side): when that cannot be had it copies nothing, and the link of an empty source
+    // would pass for this one's.
+    if (content.size() != length) reportFailedRequest((length + 1) * sizeof(wchar_t));
     return toText(content);
 }
 
 void Window::writeContent(std::string_view box, const char* text) {
-    SetWindowTextW(control(box), toWide(text ? text : "").c_str());
+    const HWND edit = control(box);
+    try {
+        const std::wstring wide = toWide(text ? text : "");
+        SetWindowTextW(edit, wide.c_str());
+        // The edit control keeps its old text when it cannot grow its buffer for the new one
+        // (under Wine EDIT_MakeFit fails): the request it could not meet is the text and its zero.
+        if (textLength(edit) != wide.size()) {
+            SetWindowTextW(edit, L"");
+            reportFailedRequest((wide.size() + 1) * sizeof(wchar_t));
+        }
+    } catch (const std::bad_alloc&) {
+        // A result box must never go on showing the link of an earlier source, not even under
+        // the report: it would pass for the answer to this one.
+        SetWindowTextW(edit, L"");
+        throw;
+    }
 }
 
 bool Window::takesInput() const { return IsWindowEnabled(window_.get()); }
@@ -318,7 +389,7 @@ LRESULT CALLBACK Window::procedure(HWND handle, UINT message, WPARAM wParam, LPA
         delete window;
         return 0;
     }
-    return window->handleMessage(message, wParam, lParam);
+    return reportingMemoryFailure([&] { return window->handleMessage(message, wParam, lParam); });
 }
 
 LRESULT Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -27,7 +27,12 @@ std::vector<winlayer::ControlEntry> withRowNames(std::vector<winlayer::ControlEn
         };
         for (winlayer::ControlEntry& entry : controls) {
             for (const auto& [control, name] : names) {
-                if (entry.name == control) entry.accessibleName = name;
+                if (entry.name != control) continue;
+                entry.accessibleName = name;
+                // A button's name ends with the caption a user sees on it, "按钮", so that a
+                // user of speech input can say what is shown: "Clash 转换按钮".
+                if (entry.kind == winlayer::ControlKind::Button)
+                    entry.accessibleName += entry.text.value_or(winlayer::defaultText(entry.kind));
             }
         }
     }

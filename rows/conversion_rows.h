@@ -29,9 +29,9 @@ struct HeadedRow {
 std::vector<winlayer::ClickBinding> conversionClicks(std::span<const HeadedRow> rows);
 
 // `controls` with the screen-reader names of each row's source box, convert button and result
-// box filled in: in the row headed "Clash", "Clash 原链接", "Clash 转换" and "Clash 转换后", so a
-// user who cannot see the layout still knows which of four alike boxes the cursor is in. The
-// other entries are returned as they were.
+// box filled in: in the row headed "Clash", "Clash 原链接", "Clash 转换按钮" (the button's own
+// caption last) and "Clash 转换后", so a user who cannot see the layout still knows which of four
+// alike boxes the cursor is in. The other entries are returned as they were.
 std::vector<winlayer::ControlEntry> withRowNames(std::vector<winlayer::ControlEntry> controls,
                                                  std::span<const HeadedRow> rows);
 

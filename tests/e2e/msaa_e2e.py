@@ -1,8 +1,8 @@
 """Both programs' Windows builds under Wine as a Windows screen reader meets them, through
 Microsoft Active Accessibility: msaa_client (tests/support/msaa_client.cpp), a process of its own
 as NVDA or Narrator is, walks each window with AccessibleObjectFromWindow and AccessibleChildren
-and hears the focus events through a WinEvent hook, while the programs are driven by keys as a
-blind user drives them."""
+and hears the focus and state events through a WinEvent hook, while the programs are driven by
+keys as a blind user drives them."""
 import json
 import os
 import subprocess
@@ -65,16 +65,17 @@ def read(desktop, title):
     return [json.loads(line) for line in output.splitlines()]
 
 
-class FocusEvents:
-    """Every focus event of every program, heard by msaa_client from before the program
-    starts."""
+class Events:
+    """Every focus and state event of every program, heard by msaa_client from before the
+    program starts."""
 
     def __init__(self, desktop):
-        self.process = subprocess.Popen([WINE_RUN, WINE_PREFIX, MSAA_CLIENT, "focus"],
+        self.process = subprocess.Popen([WINE_RUN, WINE_PREFIX, MSAA_CLIENT, "events"],
                                         env=desktop.env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                         encoding="utf-8")
         self.lines = []
+        self.seen = 0  # focus reports already waited for
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
         # The first Wine program of a run starts the prefix's services as well.
@@ -84,15 +85,31 @@ class FocusEvents:
         for line in self.process.stdout:
             self.lines.append(line.strip())
 
+    def events(self, kind, since=0):
+        return [event for event in map(json.loads, [l for l in self.lines[since:] if l[:1] == "{"])
+                if event["event"] == kind]
+
+    def mark(self):
+        """Where the events from now on begin, for wait_state."""
+        return len(self.lines)
+
     def controls(self):
         """The names of the buttons and boxes the focus was reported on, in order."""
-        events = [json.loads(line) for line in list(self.lines) if line.startswith("{")]
-        return [event.get("name") for event in events if event.get("role") in (TEXT, BUTTON)]
+        return [event.get("name") for event in self.events("focus")
+                if event.get("role") in (TEXT, BUTTON)]
 
-    def wait_for(self, names, timeout=30):
-        """Waits until the focus has been reported on `names` since the last wait, each once
-        and in this order, and on nothing else."""
-        start = getattr(self, "seen", 0)
+    def wait_state(self, since, name, unavailable, timeout=30):
+        """Waits until a change of the object named `name` to (un)available is reported after
+        the mark `since`."""
+        wait_until(lambda: any(event.get("name") == name and
+                               bool(event.get("state", 0) & UNAVAILABLE) == unavailable
+                               for event in self.events("state", since)),
+                   timeout, f"{name} reported {'un' if unavailable else ''}available")
+
+    def wait_focus(self, names, timeout=30):
+        """The focus reports on buttons and boxes since the last wait, once there are as many
+        as `names`."""
+        start = self.seen
         try:
             wait_until(lambda: len(self.controls()) - start >= len(names), timeout,
                        f"focus events for {names}")
@@ -114,20 +131,20 @@ class FocusEvents:
 
 class ScreenReaderTest(WineProgramTest):
     def setUp(self):
-        self.focus = FocusEvents(self.desktop)
+        self.events = Events(self.desktop)
         try:
             super().setUp()
         except BaseException:
-            self.focus.close()
+            self.events.close()
             raise
 
     def tearDown(self):
-        self.focus.close()
+        self.events.close()
         super().tearDown()
 
     def hears(self, names):
         # A second report of the same move would come first in the next wait, and fail there.
-        self.assertEqual(self.focus.wait_for(names), names)
+        self.assertEqual(self.events.wait_focus(names), names)
 
     def check_read(self, title):
         """Every control and label of the window is found with its role and name, and every
@@ -219,11 +236,16 @@ class Frontdual(ScreenReaderTest):
 
     def test_a_blocked_window_and_its_controls_are_unavailable_until_it_is_released(self):
         self.greet()
+        mark = self.events.mark()
         self.open(LOCAL)
+        # A reader is told at once, and finds it so when it looks.
+        self.events.wait_state(mark, MODE, unavailable=True)
         self.assert_available(MODE, False)
         self.assert_available(LOCAL, True)
+        mark = self.events.mark()
         self.desktop.key("Escape")
         self.desktop.wait_focused(MODE)
+        self.events.wait_state(mark, MODE, unavailable=False)
         self.assert_available(MODE, True)
 
 

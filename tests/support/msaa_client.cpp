@@ -8,8 +8,9 @@
 //                            {"depth":D,"role":R,"state":S,"name":"...","place":[L,T,W,H]}
 //                            (role and state as MSAA numbers, place on the screen); exit code 1
 //                            when there is no such window.
-//   msaa_client focus        {"focus":...} with the same keys for every focus event of any
-//                            program, from "ready" on, until its standard input closes.
+//   msaa_client events       {"event":"focus",...} with the same keys for every focus event of
+//                            any program, and {"event":"state",...} for every state change,
+//                            from "ready" on, until its standard input closes.
 // Names are written in UTF-8. A failing call writes what it can and leaves the key out.
 #include <windows.h>
 
@@ -128,7 +129,9 @@ int read(const wchar_t* title) {
     return 0;
 }
 
-void CALLBACK onFocus(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
+void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                      DWORD) {
+    if (event != EVENT_OBJECT_FOCUS && event != EVENT_OBJECT_STATECHANGE) return;
     IAccessible* accessible = nullptr;
     VARIANT element;
     VariantInit(&element);
@@ -136,7 +139,8 @@ void CALLBACK onFocus(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child
                                          static_cast<DWORD>(child), &accessible, &element)))
         return;
     const LONG id = element.vt == VT_I4 ? element.lVal : CHILDID_SELF;
-    print("{\"focus\":" + std::to_string(object) + describe(accessible, id) + "}");
+    const char* kind = event == EVENT_OBJECT_FOCUS ? "focus" : "state";
+    print(std::string("{\"event\":\"") + kind + "\"" + describe(accessible, id) + "}");
     accessible->Release();
     VariantClear(&element);
 }
@@ -152,8 +156,8 @@ DWORD WINAPI quitWhenInputCloses(void* thread) {
 
 int listen() {
     // Out of context: the events come as messages to this thread, from every process.
-    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr,
-                                               &onFocus, 0, 0, WINEVENT_OUTOFCONTEXT);
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_STATECHANGE,
+                                               nullptr, &onEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
     if (!hook) return 1;
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
@@ -177,7 +181,7 @@ int main() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int status = 2;
     if (count == 3 && std::wstring(arguments[1]) == L"read") status = read(arguments[2]);
-    if (count == 2 && std::wstring(arguments[1]) == L"focus") status = listen();
+    if (count == 2 && std::wstring(arguments[1]) == L"events") status = listen();
     CoUninitialize();
     LocalFree(arguments);
     return status;

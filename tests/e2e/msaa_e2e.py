@@ -58,9 +58,10 @@ READ = {
 }
 
 
-def read(desktop, title):
-    """The window titled `title` and everything under it, as msaa_client reads them."""
-    output = subprocess.run(["wine", MSAA_CLIENT, "read", title], env=desktop.env,
+def read(desktop, *request):
+    """What msaa_client reads: ("read", TITLE) the window and everything under it, ("point", X,
+    Y) what lies at that point of the screen."""
+    output = subprocess.run(["wine", MSAA_CLIENT, *map(str, request)], env=desktop.env,
                             capture_output=True, encoding="utf-8", check=True).stdout
     return [json.loads(line) for line in output.splitlines()]
 
@@ -149,7 +150,7 @@ class ScreenReaderTest(WineProgramTest):
     def check_read(self, title):
         """Every control and label of the window is found with its role and name, and every
         button or box where the window shows it."""
-        window, *children = read(self.desktop, title)
+        window, *children = read(self.desktop, "read", title)
         self.assertEqual(window.get("name"), title)
         found = [(child.get("role"), child.get("name")) for child in children]
         expected = [(role, name) for role, name, _ in READ[title]]
@@ -170,7 +171,7 @@ class ScreenReaderTest(WineProgramTest):
         return window, children
 
     def assert_available(self, title, available):
-        window, *children = read(self.desktop, title)
+        window, *children = read(self.desktop, "read", title)
         for accessible in [window, *children]:
             with self.subTest(title=title, name=accessible.get("name")):
                 self.assertEqual(not accessible["state"] & UNAVAILABLE, available, accessible)
@@ -187,6 +188,20 @@ class Frontlite(ScreenReaderTest):
         _, children = self.check_read(LITE)
         # The first line of the terms is its heading, which shows no "&".
         self.assertTrue(children[-1]["name"].endswith("关闭窗口后框里的链接就没了"))
+
+    def test_a_box_reads_its_content_and_the_mouse_finds_what_it_is_over(self):
+        self.desktop.type("typed-first")
+        _, children = self.check_read(LITE)
+        self.assertEqual(children[1]["name"], "Clash 原链接")
+        self.assertEqual(children[1]["value"], "typed-first")
+        # The headings, boxes and buttons, the rule, and the first lines of the terms (its last
+        # lines lie below the label, where the window does not draw them, but are read).
+        for child in children[:11]:
+            left, top, width, height = child["place"]
+            with self.subTest(name=child.get("name")):
+                found, = read(self.desktop, "point", left + width // 2, top + height // 2)
+                self.assertEqual((found.get("role"), found.get("name")),
+                                 (child["role"], child.get("name")))
 
     def test_focus_is_reported_on_the_first_box_at_opening_and_at_every_tab(self):
         self.hears(["Clash 原链接"])

@@ -5,9 +5,11 @@
 //
 //   msaa_client read TITLE   the visible top-level window of that title, then everything under it
 //                            in the order a reader walks it, one JSON object a line:
-//                            {"depth":D,"role":R,"state":S,"name":"...","place":[L,T,W,H]}
-//                            (role and state as MSAA numbers, place on the screen); exit code 1
-//                            when there is no such window.
+//                            {"depth":D,"role":R,"state":S,"name":"...","value":"...",
+//                            "place":[L,T,W,H]} (role and state as MSAA numbers, place on the
+//                            screen); exit code 1 when there is no such window.
+//   msaa_client point X Y    the same keys for the object at that point of the screen, as a
+//                            reader finds what the mouse is over.
 //   msaa_client events       {"event":"focus",...} with the same keys for every focus event of
 //                            any program, and {"event":"state",...} for every state change,
 //                            from "ready" on, until its standard input closes.
@@ -18,6 +20,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,10 @@ std::string describe(IAccessible* object, LONG id) {
     if (object->get_accName(child, &name) == S_OK && name)
         out += ",\"name\":" + jsonString(utf8(name, static_cast<int>(SysStringLen(name))));
     SysFreeString(name);
+    BSTR value = nullptr;
+    if (object->get_accValue(child, &value) == S_OK && value)
+        out += ",\"value\":" + jsonString(utf8(value, static_cast<int>(SysStringLen(value))));
+    SysFreeString(value);
     LONG left = 0, top = 0, width = 0, height = 0;
     if (SUCCEEDED(object->accLocation(&left, &top, &width, &height, child))) {
         out += ",\"place\":[" + std::to_string(left) + "," + std::to_string(top) + "," +
@@ -129,6 +136,19 @@ int read(const wchar_t* title) {
     return 0;
 }
 
+int point(const wchar_t* x, const wchar_t* y) {
+    IAccessible* object = nullptr;
+    VARIANT element;
+    VariantInit(&element);
+    const POINT at{std::wcstol(x, nullptr, 10), std::wcstol(y, nullptr, 10)};
+    if (FAILED(AccessibleObjectFromPoint(at, &object, &element))) return 1;
+    print("{\"depth\":0" + describe(object, element.vt == VT_I4 ? element.lVal : CHILDID_SELF) +
+          "}");
+    object->Release();
+    VariantClear(&element);
+    return 0;
+}
+
 void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
                       DWORD) {
     if (event != EVENT_OBJECT_FOCUS && event != EVENT_OBJECT_STATECHANGE) return;
@@ -181,6 +201,8 @@ int main() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int status = 2;
     if (count == 3 && std::wstring(arguments[1]) == L"read") status = read(arguments[2]);
+    if (count == 4 && std::wstring(arguments[1]) == L"point")
+        status = point(arguments[2], arguments[3]);
     if (count == 2 && std::wstring(arguments[1]) == L"events") status = listen();
     CoUninitialize();
     LocalFree(arguments);

@@ -4,7 +4,7 @@ at its first line end, memory running out in the middle of a click or a paste, -
 console, and the zip a user downloads: its .exe files' size, descriptions and manifest, and its
 licence's line ends.
 
-The desktop, the Wine prefix and the programs are those of windows_e2e.py."""
+The desktop, the Wine prefix and the programs are those of the shared harness (desktop.py)."""
 import os
 import re
 import subprocess

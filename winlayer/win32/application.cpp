@@ -1,4 +1,5 @@
-// The Win32 backend's toolkit: the plain Win32 API (user32, gdi32, comctl32), W functions only.
+// The Win32 backend's toolkit: the plain Win32 API (user32, gdi32, comctl32, and oleacc for
+// screen readers), W functions only.
 //
 // What it does itself, because Win32 leaves it to the program:
 // - the message loop, nested for each modal opening, with the keys that act on a whole window
@@ -8,11 +9,10 @@
 //   manifest declares the program aware of each monitor's density (PerMonitorV2), so Windows
 //   never stretches it, and a window moved to a monitor of another density is laid out again
 //   (Window, WM_DPICHANGED);
-// - the default GUI font of a Chinese desktop (SimSun), one for every window and control.
+// - the default GUI font of a Chinese desktop (SimSun), one for every window and control;
+// - what screen readers are told: names, roles, labels and focus (winlayer/win32/accessible.h).
 // What it leaves to Windows: the frame and title bar, push buttons and edit boxes (Space clicks a
 // focused button, clipboard keys in a box), message boxes, activation after a window closes.
-// What it does not do: accessible names of edit boxes for screen readers (Win32 names a control
-// by its caption, which an edit box has none of).
 #include <windows.h>
 
 #include <commctrl.h>

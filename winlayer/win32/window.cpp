@@ -12,6 +12,7 @@
 #include "winlayer/focus_cycle.h"
 #include "winlayer/picture.h"
 #include "winlayer/placement.h"
+#include "winlayer/win32/accessible.h"
 #include "winlayer/win32/failed_request.h"
 #include "winlayer/win32/wide.h"
 
@@ -249,6 +250,7 @@ void Window::createControls() {
         if (control.handle) {
             SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
             EnableWindow(control.handle, entry.enabled);
+            makeAccessible(control.handle, entry.kind, toWide(entry.accessibleName));
             // Each control beneath the ones stored before it.
             SetWindowPos(control.handle, HWND_BOTTOM, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -343,7 +345,12 @@ void Window::setTakesInput(bool takes) {
     // that had it gets it back when the window is active again.
     if (!takes && isOurs(GetFocus())) focusOnReturn_ = GetFocus();
     EnableWindow(window_.get(), takes);
-    if (takes && GetActiveWindow() == window_.get() && focusOnReturn_) SetFocus(focusOnReturn_);
+    announceAvailability(window_.get());
+    if (takes && GetActiveWindow() == window_.get() && focusOnReturn_) returnFocus();
+}
+
+void Window::returnFocus() {
+    if (!SetFocus(focusOnReturn_)) announceFocus(focusOnReturn_);
 }
 
 bool Window::handleWindowKey(const MSG& message) {
@@ -405,6 +412,7 @@ LRESULT Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CLOSE: requestClose(); return 0;
     case destroyMessage: DestroyWindow(window_.get()); return 0;
+    case WM_GETOBJECT: return onGetObject(wParam, lParam);
     case WM_DPICHANGED: {
         // Moved to a monitor of another density: Windows suggests the rectangle the window
         // should take there; the window takes the new density as far as it fits into it.
@@ -466,6 +474,17 @@ void Window::drawLabel(HDC dc, const Control& label) const {
     RestoreDC(dc, saved);
 }
 
+LRESULT Window::onGetObject(WPARAM wParam, LPARAM lParam) {
+    std::vector<AccessiblePart> parts;
+    for (const Control& control : controls_) {
+        if (!control.entry->visible) continue;
+        parts.push_back({control.entry->kind, control.handle ? toWide(control.entry->accessibleName)
+                                                             : control.text,
+                         control.place, control.handle, control.entry->wordWrap});
+    }
+    return answerGetObject(window_.get(), wParam, lParam, look_.font, parts);
+}
+
 void Window::onClicked(HWND button) {
     const Control* clicked = find(button);
     if (clicked && clicked->click) clicked->click->handler(*this);
@@ -475,7 +494,7 @@ void Window::onActivate(bool active) {
     if (!active) {
         if (isOurs(GetFocus())) focusOnReturn_ = GetFocus();
     } else if (focusOnReturn_) {
-        SetFocus(focusOnReturn_);
+        returnFocus();
     }
 }
 

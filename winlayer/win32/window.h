@@ -6,7 +6,8 @@
 // EDIT controls. Labels of both kinds are no windows at all: the window draws them over its
 // background and picture, last stored first, so the first stored lies on top and a transparent
 // label shows the picture between its letters. Drawn by the window they lie beneath every native
-// control; no template places a label over a box or a button, so nothing is hidden by that.
+// control; no template places a label over a box or a button, so nothing is hidden by that. A
+// screen reader finds them as static texts of the window (winlayer/win32/accessible.h).
 //
 // The keys that act on the whole window (Tab and Shift+Tab along the focus cycle, Esc, Enter) are
 // taken by handleWindowKey before the focused control sees them, as IsDialogMessage would, but in
@@ -87,9 +88,12 @@ private:
     const Control* find(HWND handle) const;
     void onPaint();
     void drawLabel(HDC dc, const Control& label) const;
+    LRESULT onGetObject(WPARAM wParam, LPARAM lParam);
     void onClicked(HWND button);
     void onActivate(bool active);
     void moveFocus(bool backward);
+    // Focus back on the control that had it, or on the first control of a new window.
+    void returnFocus();
     bool isOurs(HWND control) const;
 
     const Look& look_;

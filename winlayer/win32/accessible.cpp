@@ -1,0 +1,419 @@
+#include "winlayer/win32/accessible.h"
+
+#include <commctrl.h>
+#include <oleacc.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "winlayer/win32/handles.h"
+
+namespace winlayer::win32 {
+namespace {
+
+struct ComReleaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <typename Interface>
+using ComReference = std::unique_ptr<Interface, ComReleaser>;
+
+bool isClientObject(LPARAM objectId) {
+    // The id arrives as a 32-bit value in a 64-bit parameter: OBJID_CLIENT, -4, as 0xFFFFFFFC.
+    return static_cast<DWORD>(objectId) == static_cast<DWORD>(OBJID_CLIENT);
+}
+
+// The blocked state belongs to the top-level window (EnableWindow on it), so a control in it is
+// unavailable although it is itself enabled.
+bool inBlockedWindow(HWND handle) { return !IsWindowEnabled(GetAncestor(handle, GA_ROOT)); }
+
+// A label's text as a reader should say it: "服务条款&用户条款" shows no "&", only an underline
+// under "用" ("&&" shows one "&"), and the blanks of "                  Clash转换" only move the
+// word to the middle.
+std::wstring spokenText(std::wstring_view drawn) {
+    std::wstring spoken;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i] == L'&' && i + 1 < drawn.size()) ++i;
+        spoken += drawn[i];
+    }
+    const std::size_t first = spoken.find_first_not_of(L' ');
+    if (first == std::wstring::npos) return {};
+    return spoken.substr(first, spoken.find_last_not_of(L' ') - first + 1);
+}
+
+// "- - - -" or "-----": a line drawn with hyphens, which a reader would spell out one by one.
+bool isRule(std::wstring_view text) {
+    return text.find(L'-') != std::wstring_view::npos &&
+           text.find_first_not_of(L"- ") == std::wstring_view::npos;
+}
+
+// A label's line as a simple element of its window's client object.
+struct Element {
+    std::wstring name;  // empty for a rule
+    LONG role;
+    RECT place;  // in the client area
+};
+
+// One child of a window's client object: a native control, or an element the window draws.
+struct Child {
+    HWND handle = nullptr;
+    Element element{};
+};
+
+std::vector<Element> labelElements(const AccessiblePart& label, HDC dc) {
+    if (isRule(label.text)) return {{{}, ROLE_SYSTEM_SEPARATOR, label.place}};
+    if (!label.wordWrap) {
+        std::wstring name = spokenText(label.text);
+        if (name.empty()) return {};
+        return {{std::move(name), ROLE_SYSTEM_STATICTEXT, label.place}};
+    }
+    // One element a line, where the window draws it: each CR LF line from the top, wrapped at
+    // the label's width as DT_WORDBREAK wraps it, so that a reader can go through the terms of
+    // use line by line.
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    std::vector<Element> lines;
+    int top = label.place.top;
+    for (std::wstring_view rest = label.text;;) {
+        const std::size_t end = rest.find(L"\r\n");
+        const std::wstring_view line = rest.substr(0, end);
+        RECT place{label.place.left, top, label.place.right, top + metrics.tmHeight};
+        if (!line.empty()) {
+            DrawTextW(dc, line.data(), static_cast<int>(line.size()), &place,
+                      DT_CALCRECT | DT_WORDBREAK | DT_LEFT | DT_TOP);
+            place.right = label.place.right;
+        }
+        top = place.bottom;
+        std::wstring name = spokenText(line);
+        if (!name.empty()) lines.push_back({std::move(name), ROLE_SYSTEM_STATICTEXT, place});
+        if (end == std::wstring_view::npos) break;
+        rest = rest.substr(end + 2);
+    }
+    return lines;
+}
+
+std::vector<Child> readingOrder(HFONT font, std::span<const AccessiblePart> parts) {
+    const ScreenDc screen;
+    const Selection selected(screen.dc(), font);
+    std::vector<Child> children;
+    for (const AccessiblePart& part : parts) {
+        if (part.handle) {
+            if (IsWindowVisible(part.handle))
+                children.push_back({part.handle, {{}, 0, part.place}});
+            continue;
+        }
+        for (Element& element : labelElements(part, screen.dc()))
+            children.push_back({nullptr, std::move(element)});
+    }
+    std::stable_sort(children.begin(), children.end(), [](const Child& a, const Child& b) {
+        const RECT& x = a.element.place;
+        const RECT& y = b.element.place;
+        return x.top != y.top ? x.top < y.top : x.left < y.left;
+    });
+    return children;
+}
+
+BSTR copy(const std::wstring& text) {
+    return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
+
+// The object a reader gets for a window's client area or for a control: the standard one, with
+// the name and role of the control, the unavailable state of a blocked window, and, for a window,
+// the labels it draws among its children.
+class AccessibleObject final : public IAccessible {
+public:
+    AccessibleObject(HWND handle, ComReference<IAccessible> standard, std::wstring name, LONG role,
+                     std::vector<Child> children)
+        : handle_(handle),
+          standard_(std::move(standard)),
+          name_(std::move(name)),
+          role_(role),
+          children_(std::move(children)) {}
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (id != __uuidof(IUnknown) && id != __uuidof(IDispatch) && id != __uuidof(IAccessible))
+            return E_NOINTERFACE;
+        *object = static_cast<IAccessible*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+
+    // IDispatch: readers call IAccessible itself.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
+                                     EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    // IAccessible
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+        return standard_->get_accParent(parent);
+    }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+        if (!ownsChildren()) return standard_->get_accChildCount(count);
+        *count = static_cast<LONG>(children_.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT id, IDispatch** child) override {
+        if (!ownsChildren()) return standard_->get_accChild(id, child);
+        *child = nullptr;
+        const Child* found = find(id);
+        if (!found) return E_INVALIDARG;
+        // A label's line has no object of its own: the reader asks this one about its id.
+        if (!found->handle) return S_FALSE;
+        return AccessibleObjectFromWindow(found->handle, static_cast<DWORD>(OBJID_CLIENT),
+                                          __uuidof(IDispatch), reinterpret_cast<void**>(child));
+    }
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT id, BSTR* name) override {
+        if (isSelf(id) && !name_.empty()) {
+            *name = copy(name_);
+            return *name ? S_OK : E_OUTOFMEMORY;
+        }
+        if (isSelf(id)) return standard_->get_accName(id, name);
+        *name = nullptr;
+        const Element* element = findElement(id);
+        if (!element) return E_INVALIDARG;
+        if (element->name.empty()) return S_FALSE;
+        *name = copy(element->name);
+        return *name ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT id, BSTR* value) override {
+        return forSelf(id, [&] { return standard_->get_accValue(id, value); }, value);
+    }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT id, BSTR* description) override {
+        return forSelf(id, [&] { return standard_->get_accDescription(id, description); },
+                       description);
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) override {
+        if (isSelf(id) && role_ == 0) return standard_->get_accRole(id, role);
+        const Element* element = isSelf(id) ? nullptr : findElement(id);
+        if (!isSelf(id) && !element) return E_INVALIDARG;
+        role->vt = VT_I4;
+        role->lVal = element ? element->role : role_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* state) override {
+        LONG bits = STATE_SYSTEM_READONLY;
+        if (isSelf(id)) {
+            const HRESULT result = standard_->get_accState(id, state);
+            if (FAILED(result) || state->vt != VT_I4) return result;
+            bits = state->lVal;
+        } else if (!findElement(id)) {
+            return E_INVALIDARG;
+        }
+        if (inBlockedWindow(handle_))
+            bits = (bits & ~STATE_SYSTEM_FOCUSABLE) | STATE_SYSTEM_UNAVAILABLE;
+        state->vt = VT_I4;
+        state->lVal = bits;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT id, BSTR* help) override {
+        return forSelf(id, [&] { return standard_->get_accHelp(id, help); }, help);
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT id, LONG* topic) override {
+        return forSelf(id, [&] { return standard_->get_accHelpTopic(file, id, topic); }, file);
+    }
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT id, BSTR* shortcut) override {
+        return forSelf(id, [&] { return standard_->get_accKeyboardShortcut(id, shortcut); },
+                       shortcut);
+    }
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
+        return standard_->get_accFocus(focus);
+    }
+    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
+        return standard_->get_accSelection(selection);
+    }
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT id, BSTR* action) override {
+        return forSelf(id, [&] { return standard_->get_accDefaultAction(id, action); }, action);
+    }
+    HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT id) override {
+        return isSelf(id) || !ownsChildren() ? standard_->accSelect(flags, id) : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
+                                          VARIANT id) override {
+        RECT place{};
+        if (isSelf(id)) {
+            GetClientRect(handle_, &place);
+        } else if (const Element* element = findElement(id)) {
+            place = element->place;
+        } else {
+            return E_INVALIDARG;
+        }
+        POINT origin{0, 0};
+        ClientToScreen(handle_, &origin);
+        *left = origin.x + place.left;
+        *top = origin.y + place.top;
+        *width = place.right - place.left;
+        *height = place.bottom - place.top;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
+        if (isSelf(start) || !ownsChildren()) return standard_->accNavigate(direction, start, end);
+        end->vt = VT_EMPTY;
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE accHitTest(LONG left, LONG top, VARIANT* at) override {
+        if (!ownsChildren()) return standard_->accHitTest(left, top, at);
+        POINT point{left, top};
+        ScreenToClient(handle_, &point);
+        RECT client{};
+        GetClientRect(handle_, &client);
+        if (!PtInRect(&client, point)) {
+            at->vt = VT_EMPTY;
+            return S_FALSE;
+        }
+        // Native controls lie over the labels the window draws.
+        for (const bool native : {true, false}) {
+            for (std::size_t i = 0; i < children_.size(); ++i) {
+                const Child& child = children_[i];
+                if ((child.handle != nullptr) != native || !PtInRect(&child.element.place, point))
+                    continue;
+                if (child.handle) {
+                    IDispatch* object = nullptr;
+                    if (SUCCEEDED(get_accChild(childId(i), &object)) && object) {
+                        at->vt = VT_DISPATCH;
+                        at->pdispVal = object;
+                        return S_OK;
+                    }
+                }
+                *at = childId(i);
+                return S_OK;
+            }
+        }
+        at->vt = VT_I4;
+        at->lVal = CHILDID_SELF;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) override {
+        return isSelf(id) || !ownsChildren() ? standard_->accDoDefaultAction(id)
+                                              : DISP_E_MEMBERNOTFOUND;
+    }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT id, BSTR value) override {
+        return isSelf(id) || !ownsChildren() ? standard_->put_accValue(id, value) : E_NOTIMPL;
+    }
+
+private:
+    ~AccessibleObject() = default;
+
+    // A window's client object lists its own children; a control's are the standard ones.
+    bool ownsChildren() const { return !children_.empty(); }
+
+    static bool isSelf(const VARIANT& id) { return id.vt == VT_I4 && id.lVal == CHILDID_SELF; }
+
+    static VARIANT childId(std::size_t index) {
+        VARIANT id;
+        VariantInit(&id);
+        id.vt = VT_I4;
+        id.lVal = static_cast<LONG>(index) + 1;
+        return id;
+    }
+
+    const Child* find(const VARIANT& id) const {
+        if (id.vt != VT_I4 || id.lVal < 1 || id.lVal > static_cast<LONG>(children_.size()))
+            return nullptr;
+        return &children_[static_cast<std::size_t>(id.lVal) - 1];
+    }
+
+    const Element* findElement(const VARIANT& id) const {
+        const Child* child = find(id);
+        return child && !child->handle ? &child->element : nullptr;
+    }
+
+    // The standard answer for the object itself; nothing for a label's line.
+    template <typename Ask>
+    HRESULT forSelf(const VARIANT& id, Ask ask, BSTR* text) {
+        if (isSelf(id) || !ownsChildren()) return ask();
+        *text = nullptr;
+        return findElement(id) ? S_FALSE : E_INVALIDARG;
+    }
+
+    LONG references_ = 1;
+    HWND handle_;
+    ComReference<IAccessible> standard_;
+    std::wstring name_;  // empty: the standard object's
+    LONG role_;          // 0: the standard object's
+    std::vector<Child> children_;
+};
+
+LRESULT answer(HWND handle, WPARAM wParam, std::wstring name, LONG role,
+               std::vector<Child> children) {
+    IAccessible* standard = nullptr;
+    if (FAILED(CreateStdAccessibleObject(handle, static_cast<LONG>(OBJID_CLIENT),
+                                         __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(&standard))))
+        return 0;
+    auto* object = new AccessibleObject(handle, ComReference<IAccessible>(standard),
+                                        std::move(name), role, std::move(children));
+    const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, object);
+    object->Release();  // held by the reader now, or by nobody
+    return result;
+}
+
+struct ControlFacts {
+    ControlKind kind;
+    std::wstring name;
+};
+
+LRESULT CALLBACK controlProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                  UINT_PTR id, DWORD_PTR data) {
+    auto* facts = reinterpret_cast<ControlFacts*>(data);
+    if (message == WM_GETOBJECT && isClientObject(lParam)) {
+        const LONG role =
+            facts->kind == ControlKind::EditBox ? ROLE_SYSTEM_TEXT : ROLE_SYSTEM_PUSHBUTTON;
+        if (const LRESULT answered = answer(control, wParam, facts->name, role, {}))
+            return answered;
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(control, &controlProcedure, id);
+        delete facts;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
+}  // namespace
+
+void makeAccessible(HWND control, ControlKind kind, std::wstring name) {
+    auto facts = std::make_unique<ControlFacts>(ControlFacts{kind, std::move(name)});
+    if (SetWindowSubclass(control, &controlProcedure, 0, reinterpret_cast<DWORD_PTR>(facts.get())))
+        static_cast<void>(facts.release());  // deleted on WM_NCDESTROY
+}
+
+LRESULT answerGetObject(HWND window, WPARAM wParam, LPARAM lParam, HFONT font,
+                        std::span<const AccessiblePart> parts) {
+    if (isClientObject(lParam)) {
+        if (const LRESULT answered =
+                answer(window, wParam, {}, 0, readingOrder(font, parts)))
+            return answered;
+    }
+    return DefWindowProcW(window, WM_GETOBJECT, wParam, lParam);
+}
+
+void announceFocus(HWND control) {
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, control, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void announceAvailability(HWND window) {
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        NotifyWinEvent(EVENT_OBJECT_STATECHANGE, child, OBJID_CLIENT, CHILDID_SELF);
+}
+
+}  // namespace winlayer::win32

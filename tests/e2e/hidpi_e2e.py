@@ -86,7 +86,8 @@ class Frontlite(Density, DesktopTest):
                     self.assertEqual(frame, centred(self.desktop.size, (660, 1077)))
                     status = Path(f"/proc/{Desktop.program_pid(program)}/status").read_text()
                     resident = int(status.split("VmRSS:")[1].split()[0]) * 1024
-                    self.assertLess(resident, 300 << 20)
+                    # A third of the 1.7 GB, with room for a sanitizer build's shadow memory.
+                    self.assertLess(resident, 512 << 20)
                 finally:
                     self.desktop.kill(program)
 

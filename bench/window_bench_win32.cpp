@@ -2,6 +2,10 @@
 // the Windows counterpart of window_bench's first figures. Prints one "key value" line each:
 //   a click on the Clash button with 10 MB in the source box, until the result box holds the
 //   whole link (median of the first argument's runs, default 5), with the CPU time of it;
+//   the same click's steps one by one, to tell the program's own work from the edit control's:
+//   reading the source box's 10 M characters out of the control, turning them into UTF-8,
+//   composing the link, turning it into UTF-16, and the result box taking it (SetWindowTextW);
+//   then what a user does next with the box holding the link: giving it the focus, and Ctrl+A;
 //   one repaint of the focused source box holding 1 MB (median of the second, default 9).
 // The native edit control holds the text, so the repaint is what Windows' own EDIT class costs
 // with a megabyte line: it measures the text up to the first visible character on each paint.
@@ -20,6 +24,7 @@
 #include "bench/ordinary_link.h"
 #include "frontlite/front_end_window.h"
 #include "winlayer/application.h"
+#include "winlayer/win32/wide.h"
 #include "winlayer/win32/window.h"
 
 namespace {
@@ -117,6 +122,43 @@ int main(int argc, char** argv) {
     }
     std::printf("win_click_10mb_ms %.1f\nwin_click_10mb_cpu_ms %.1f\n", median(clickMs),
                 median(clickCpuMs));
+
+    // The click's steps, each timed alone, on the same 10 MB; the program's own are the
+    // conversions and the composition, the rest is the edit control's (and, under Wine, the
+    // copies Wine makes of a window text on its way between the program and the control).
+    std::vector<double> readMs, utf8Ms, composeMs, utf16Ms, setMs, focusMs, selectMs;
+    const auto timed = [](std::vector<double>& into, auto&& step) {
+        const double start = nowMs();
+        step();
+        into.push_back(nowMs() - start);
+    };
+    for (int i = 0; i < clicks; ++i) {
+        window->writeContent(row.resultBox, nullptr);
+        SetFocus(button);
+        settle();
+        std::wstring text;
+        core::Text utf8, link;
+        std::wstring wide;
+        timed(readMs, [&] {
+            text.resize(static_cast<std::size_t>(GetWindowTextLengthW(sourceBox)) + 1);
+            text.resize(static_cast<std::size_t>(
+                GetWindowTextW(sourceBox, text.data(), static_cast<int>(text.size()))));
+        });
+        timed(utf8Ms, [&] { utf8 = winlayer::win32::toText(text); });
+        timed(composeMs, [&] { link = core::composeLink(row.link, utf8.get()); });
+        timed(utf16Ms, [&] { wide = winlayer::win32::toWide(link.get()); });
+        timed(setMs, [&] { SetWindowTextW(resultBox, wide.c_str()); });
+        settle();
+        timed(focusMs, [&] { SetFocus(resultBox); });
+        settle();
+        timed(selectMs, [&] { SendMessageW(resultBox, EM_SETSEL, 0, -1); UpdateWindow(resultBox); });
+        settle();
+    }
+    std::printf("win_click_read_ms %.1f\nwin_click_utf8_ms %.1f\nwin_click_compose_ms %.1f\n"
+                "win_click_utf16_ms %.1f\nwin_click_set_ms %.1f\nwin_focus_10mb_ms %.1f\n"
+                "win_select_all_10mb_ms %.1f\n",
+                median(readMs), median(utf8Ms), median(composeMs), median(utf16Ms), median(setMs),
+                median(focusMs), median(selectMs));
 
     // Only the source box holds text, 1 MB, and has the focus with its caret shown.
     window->writeContent(row.resultBox, nullptr);

@@ -181,7 +181,9 @@ for name in ("frontlite", "frontdual"):
         continue
     rows.append((f"size of {name}.exe, stripped as in the zip", f"{sizes[name] / 1024:.0f} KiB",
                  f"bare Win32 window {base_size / 1024:.0f} KiB",
-                 f"{sizes[name] / base_size:.1f}x", "-"))
+                 f"{sizes[name] / base_size:.1f}x",
+                 "<= 512 KiB: " + ("met" if sizes[name] <= 512 * 1024
+                                   else f"missed by {sizes[name] / (512 * 1024):.2f}x")))
 
 wine_window = {}
 if (work / "wine_window.txt").exists():
@@ -196,6 +198,21 @@ if "win_click_10mb_ms" in wine_window:
                  "(median of 3)", f"{ms:.0f} ms", qt, ratio, "-"))
     rows.append(("(a) under Wine: CPU time of that click",
                  f"{wine_window['win_click_10mb_cpu_ms']:.0f} ms", "-", "-", "-"))
+# The same click step by step: the program's own work (the two conversions and the composition)
+# against what the edit control and Wine do with the text (reading it out, taking it whole),
+# then the focus and Ctrl+A in the box holding the link, which only the edit control works at.
+for key, what, own in (
+        ("win_click_read_ms", "reading the 10 MB source box out of the edit control", False),
+        ("win_click_utf8_ms", "turning it into UTF-8 (the program's own)", True),
+        ("win_click_compose_ms", "composing the link (the program's own)", True),
+        ("win_click_utf16_ms", "turning the link into UTF-16 (the program's own)", True),
+        ("win_click_set_ms", "the result box taking the link (SetWindowTextW)", False),
+        ("win_focus_10mb_ms", "the focus moving into the box holding the link", False),
+        ("win_select_all_10mb_ms", "Ctrl+A (EM_SETSEL 0, -1) in that box", False)):
+    if key in wine_window:
+        rows.append((f"(a) under Wine, step of the click or after it: {what} (median of 3)",
+                     f"{wine_window[key]:.0f} ms", "-", "-",
+                     "program's own" if own else "edit control's"))
 if "win_repaint_1mb_ms" in wine_window:
     ms = wine_window["win_repaint_1mb_ms"]
     qt = f"Qt edit box {window['repaint_1mb_ms']:.2f} ms" if "repaint_1mb_ms" in window else "-"

@@ -28,7 +28,12 @@ int main() {
         RECT place;
         GetWindowRect(child, &place);
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
-        std::printf("edit %ld %ld %d\n", place.left, place.top, GetWindowTextLengthW(child));
+        // Asked of the control itself: GetWindowTextLength of another process's window answers
+        // with the text Windows keeps for its caption, which an edit box's text is not.
+        DWORD_PTR length = 0;
+        SendMessageTimeoutW(child, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 120000, &length);
+        std::printf("edit %ld %ld %lu\n", place.left, place.top,
+                    static_cast<unsigned long>(length));
     }
     return 0;
 }

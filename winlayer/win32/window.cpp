@@ -482,7 +482,7 @@ LRESULT Window::onGetObject(WPARAM wParam, LPARAM lParam) {
                                                              : control.text,
                          control.place, control.handle, control.entry->wordWrap});
     }
-    return answerGetObject(window_.get(), wParam, lParam, look_.font, parts);
+    return answerGetObject(window_.get(), wParam, lParam, font_.get(), parts);
 }
 
 void Window::onClicked(HWND button) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -111,21 +112,20 @@ private:
         return done();
     }
 
-    // Reads the answer from the property, a piece at a time, and deletes it. Running
-    // out of memory here throws std::bad_alloc out of the paste's key or mouse event, which ends
-    // in the run-time error report as any failure of an event's handling does.
-    std::optional<QByteArray> readProperty(xcb_atom_t& type) {
-        QByteArray bytes;
+    // Appends the answer in the property to `bytes`, read a piece at a time, and deletes it.
+    // Running out of memory here throws std::bad_alloc out of the paste's key or mouse event,
+    // which ends in the run-time error report as any failure of an event's handling does.
+    bool readProperty(QByteArray& bytes, xcb_atom_t& type) {
         for (uint32_t offset = 0;;) {
             xcb_get_property_reply_t* reply = xcb_get_property_reply(
                 x_, xcb_get_property(x_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset,
                                      readPieceWords),
                 nullptr);
-            if (!reply) return std::nullopt;
+            if (!reply) return false;
             type = reply->type;
             const int length = xcb_get_property_value_length(reply);
             const uint32_t after = reply->bytes_after;
-            if (bytes.isEmpty() && after > 0) bytes.reserve(qsizetype(length) + after);
+            if (offset == 0 && after > 0) bytes.reserve(bytes.size() + length + after);
             bytes.append(static_cast<const char*>(xcb_get_property_value(reply)), length);
             std::free(reply);
             if (after == 0) break;
@@ -133,25 +133,32 @@ private:
         }
         xcb_delete_property(x_, window_, property_);
         xcb_flush(x_);
-        return bytes;
+        return true;
     }
 
-    // The whole answer: the property itself, or for an incremental transfer (type INCR) the
-    // pieces the owner puts there one after another, each after the last was deleted, ended by
-    // an empty one.
+    // The whole answer: the property itself, or for an incremental transfer (type INCR, whose
+    // value is at least the size to come) the pieces the owner puts there one after another,
+    // each after the last was deleted, ended by an empty one. The whole size is asked for before
+    // the first piece, so that memory for it runs out at once, in the paste's event, rather than
+    // in the X library while it reads a piece.
     std::optional<QByteArray> read() {
         xcb_atom_t type = XCB_ATOM_NONE;
         pieceReady_ = false;
-        std::optional<QByteArray> first = readProperty(type);
-        if (!first || type != incremental_) return first;
+        QByteArray first;
+        if (!readProperty(first, type)) return std::nullopt;
+        if (type != incremental_) return first;
         QByteArray whole;
+        if (first.size() >= 4) {
+            uint32_t atLeast = 0;
+            std::memcpy(&atLeast, first.constData(), sizeof atLeast);
+            whole.reserve(atLeast);
+        }
         for (;;) {
             if (!waitFor([this] { return pieceReady_; })) return std::nullopt;
             pieceReady_ = false;
-            std::optional<QByteArray> piece = readProperty(type);
-            if (!piece) return std::nullopt;
-            if (piece->isEmpty()) return whole;
-            whole.append(*piece);
+            const qsizetype before = whole.size();
+            if (!readProperty(whole, type)) return std::nullopt;
+            if (whole.size() == before) return whole;
         }
     }
 

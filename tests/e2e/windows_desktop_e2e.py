@@ -98,7 +98,7 @@ class MemoryRunsOut(wine.WineProgramTest):
     FIRST_WINDOW = LITE
     SOURCE = "https://example.com/" + "a" * (4 * 1000 * 1000)
     # Margins in bytes above the data in use just before the click or the paste.
-    CLICK_MARGINS = [1 * MiB, 10 * MiB, 40 * MiB, 48 * MiB, 56 * MiB]
+    CLICK_MARGINS = [1 * MiB, 10 * MiB, 20 * MiB, 30 * MiB, 40 * MiB]
     PASTE_MARGINS = [6 * MiB, 12 * MiB, 20 * MiB]
 
     @staticmethod

@@ -19,8 +19,8 @@ struct ConversionRow {
     const LinkTemplate& link;
 };
 
-// Reads the row's source box, composes the link and writes it into the row's result box.
-// Nothing else: the source box and the focus stay as they were.
+// Empties the row's result box, reads its source box, composes the link and writes it into the
+// result box. Nothing else: the source box and the focus stay as they were.
 void convert(const ConversionRow& row, EditBoxes& boxes);
 
 // The clicked handler of the row's convert button, for the window that holds the row.

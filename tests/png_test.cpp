@@ -3,7 +3,6 @@
 // channel. The Windows tree builds libpng from Debian's source with its static zlib
 // (cmake/WindowsDependencies.cmake), so there this also proves that build.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,23 +17,17 @@ namespace {
 
 using winlayer::decodePicture;
 
-// A PNG file of `width` x `height` pixels given as R, G, B, A bytes, written with libpng.
-std::vector<unsigned char> encodeRgba(unsigned width, unsigned height,
-                                      const std::vector<unsigned char>& rgba) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) return {};
-    std::vector<unsigned char> file(size);
-    if (!png_image_write_to_memory(&image, file.data(), &size, 0, rgba.data(), 0, nullptr)) {
-        return {};
-    }
-    file.resize(size);
-    return file;
-}
+// One row of six RGBA pixels, the cases below in their order, as an 8-bit RGBA PNG file. Kept as
+// bytes rather than written with libpng at run time: the Windows programs' libpng is built
+// without its writing half.
+constexpr unsigned char oneRowOfCases[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0xFD, 0xC9, 0xDF,
+    0xF0, 0x00, 0x00, 0x00, 0x1E, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
+    0x1F, 0x0C, 0x19, 0xFE, 0xFF, 0x17, 0x32, 0x09, 0xFB, 0x7F, 0x22, 0x45, 0xA1, 0xE1, 0xFF, 0xFF,
+    0xFF, 0x0C, 0x00, 0x90, 0x47, 0x0C, 0x5F, 0x12, 0xF1, 0x25, 0x53, 0x00, 0x00, 0x00, 0x00, 0x49,
+    0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82
+};
 
 // Each colour lands in its own channel of the word, and alpha is kept as it is, not
 // premultiplied: a backend that swapped two channels would draw a red heading blue.
@@ -53,13 +46,8 @@ TEST(PictureDecoding, EachColourComesOutInItsOwnChannelOfTheWord) {
         {"transparent white", 0xFF, 0xFF, 0xFF, 0x00, 0x00FFFFFFu},
     };
     // One row holding every case, so that the order of the pixels is checked too.
-    std::vector<unsigned char> rgba;
-    for (const Case& c : cases) rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
     const unsigned width = std::size(cases);
-    const std::vector<unsigned char> file = encodeRgba(width, 1, rgba);
-    ASSERT_FALSE(file.empty());
-
-    const auto picture = decodePicture(file);
+    const auto picture = decodePicture(oneRowOfCases);
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(picture->width, static_cast<int>(width));
     EXPECT_EQ(picture->height, 1);

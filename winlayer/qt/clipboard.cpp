@@ -62,8 +62,8 @@ public:
             xcb_convert_selection(x_, window_, selection, target, property_, XCB_CURRENT_TIME);
             xcb_flush(x_);
             answered_ = false;
-            if (!waitFor([this] { return answered_; })) return std::nullopt;  // abandoned
-            if (answeredProperty_ == XCB_ATOM_NONE) continue;                  // refused
+            if (!waitFor(&Requestor::answered_)) return std::nullopt;  // abandoned
+            if (answeredProperty_ == XCB_ATOM_NONE) continue;           // refused
             std::optional<QByteArray> bytes = read();
             if (!bytes) return std::nullopt;
             // Some owners end a text with a zero byte, as C strings are.
@@ -81,7 +81,7 @@ public:
             if (notify->requestor != window_) return false;
             answered_ = true;
             answeredProperty_ = notify->property;
-            if (waiting_) waiting_->quit();
+            endWaitIfDone();
             return true;
         }
         case XCB_PROPERTY_NOTIFY: {
@@ -89,7 +89,7 @@ public:
             if (notify->window != window_) return false;
             if (notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE) {
                 pieceReady_ = true;
-                if (waiting_) waiting_->quit();
+                endWaitIfDone();
             }
             return true;
         }
@@ -100,16 +100,24 @@ public:
 
 private:
     // Runs the window's events, all but the user's, which wait for after the paste in their order
-    // (a close request among them), until `done` holds or one wait has passed.
-    template <typename Done>
-    bool waitFor(Done done) {
-        if (done()) return true;
+    // (a close request among them), until the flag `done` is set or one wait has passed.
+    bool waitFor(bool Requestor::*done) {
+        if (this->*done) return true;
         QEventLoop loop;
         QTimer::singleShot(ownerAnswerTimeout, &loop, &QEventLoop::quit);
         waiting_ = &loop;
+        awaited_ = done;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         waiting_ = nullptr;
-        return done();
+        return this->*done;
+    }
+
+    // Ends the wait only once what it waits for has come, not at any event of the paste's: an
+    // owner writes its answer into the property before it sends SelectionNotify, and the property's
+    // PropertyNotify, seen first, ended the wait for the answer, which then counted as never
+    // given: the paste was dropped and a click made right after it read the empty box.
+    void endWaitIfDone() {
+        if (waiting_ && this->*awaited_) waiting_->quit();
     }
 
     // Appends the answer in the property to `bytes`, read a piece at a time, and deletes it.
@@ -154,7 +162,7 @@ private:
             whole.reserve(atLeast);
         }
         for (;;) {
-            if (!waitFor([this] { return pieceReady_; })) return std::nullopt;
+            if (!waitFor(&Requestor::pieceReady_)) return std::nullopt;
             pieceReady_ = false;
             const qsizetype before = whole.size();
             if (!readProperty(whole, type)) return std::nullopt;
@@ -169,6 +177,7 @@ private:
     xcb_atom_t answeredProperty_ = XCB_ATOM_NONE;
     bool pieceReady_ = false;
     QEventLoop* waiting_ = nullptr;  // the loop a paste waits in, ended by the answer
+    bool Requestor::*awaited_ = &Requestor::answered_;  // what that loop waits for
 };
 
 Requestor* requestor() {

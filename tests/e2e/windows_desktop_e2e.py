@@ -12,8 +12,8 @@ import unittest
 import zipfile
 from pathlib import Path
 
+import frontdual_e2e
 from desktop import WINE_PREFIX, ProgramTest, centre, wait_until
-from frontdual_e2e import Frontdual
 from windows import (BOX, CONTROLS, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, MODE, ONLINE,
                      check_headings)
 
@@ -48,9 +48,9 @@ class HalfWidthFont(ProgramTest):
         check_headings(self, shot, title, left, top, width)
 
     def test_headings_lie_near_the_middle_and_rules_reach_the_right_edge(self):
-        mode = Frontdual.greet(self)
+        mode = frontdual_e2e.Frontdual.greet(self)
         for title, button in ((LOCAL, "按钮1"), (ONLINE, "按钮2")):
-            Frontdual.choose(self, mode, button, title)
+            frontdual_e2e.Frontdual.choose(self, mode, button, title)
             self.check(title)
             self.desktop.key("Escape")
             self.desktop.wait_focused(MODE)

@@ -5,8 +5,8 @@ CloseWithContextMenuOpen on Linux, with the Wine desktop of the shared harness."
 import os
 import unittest
 
+import frontdual_e2e
 from desktop import ProgramTest, centre, wait_until
-from frontdual_e2e import Frontdual
 from robustness_e2e import popup_menus
 from windows import BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, LOCAL_ROWS, MODE, ONLINE, ONLINE_ROWS
 
@@ -38,8 +38,8 @@ class FrontliteCloseWithContextMenuOpen(WineContextMenu, ProgramTest):
 class FrontdualCloseWithContextMenuOpen(WineContextMenu, ProgramTest):
     PROGRAM = FRONTDUAL
     FIRST_WINDOW = BOX
-    greet = Frontdual.greet
-    choose = Frontdual.choose
+    greet = frontdual_e2e.Frontdual.greet
+    choose = frontdual_e2e.Frontdual.choose
 
     def test_the_conversion_window_gives_back_the_mode_window(self):
         mode = self.greet()

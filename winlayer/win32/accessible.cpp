@@ -19,6 +19,45 @@ struct ComReleaser {
 template <typename Interface>
 using ComReference = std::unique_ptr<Interface, ComReleaser>;
 
+// The screen-reader libraries, loaded the first time a reader asks a window or control for its
+// object: a desktop without a screen reader never asks, and loading oleacc and oleaut32 at
+// start-up would cost each program about half a megabyte of its peak memory for nothing.
+// Loaded once and kept for the rest of the process, as an import would be.
+class ReaderLibraries {
+public:
+    static const ReaderLibraries* get() {
+        static const ReaderLibraries libraries;
+        return libraries.complete() ? &libraries : nullptr;
+    }
+
+    decltype(&::CreateStdAccessibleObject) createStandardObject = nullptr;
+    decltype(&::LresultFromObject) resultFromObject = nullptr;
+    decltype(&::AccessibleObjectFromWindow) objectFromWindow = nullptr;
+    decltype(&::SysAllocStringLen) allocateString = nullptr;
+
+private:
+    ReaderLibraries() {
+        const HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
+        const HMODULE oleaut32 = LoadLibraryW(L"oleaut32.dll");
+        if (!oleacc || !oleaut32) return;
+        load(createStandardObject, oleacc, "CreateStdAccessibleObject");
+        load(resultFromObject, oleacc, "LresultFromObject");
+        load(objectFromWindow, oleacc, "AccessibleObjectFromWindow");
+        load(allocateString, oleaut32, "SysAllocStringLen");
+    }
+
+    bool complete() const {
+        return createStandardObject && resultFromObject && objectFromWindow && allocateString;
+    }
+
+    template <typename Function>
+    static void load(Function& function, HMODULE library, const char* name) {
+        // Through the generic function pointer type, which is what GetProcAddress really returns.
+        function = reinterpret_cast<Function>(
+            reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+    }
+};
+
 bool isClientObject(LPARAM objectId) {
     // The id arrives as a 32-bit value in a 64-bit parameter: OBJID_CLIENT, -4, as 0xFFFFFFFC.
     return static_cast<DWORD>(objectId) == static_cast<DWORD>(OBJID_CLIENT);
@@ -115,7 +154,7 @@ std::vector<Child> readingOrder(HFONT font, std::span<const AccessiblePart> part
 }
 
 BSTR copy(const std::wstring& text) {
-    return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return ReaderLibraries::get()->allocateString(text.data(), static_cast<UINT>(text.size()));
 }
 
 // The object a reader gets for a window's client area or for a control: the standard one, with
@@ -178,8 +217,9 @@ public:
         if (!found) return E_INVALIDARG;
         // A label's line has no object of its own: the reader asks this one about its id.
         if (!found->handle) return S_FALSE;
-        return AccessibleObjectFromWindow(found->handle, static_cast<DWORD>(OBJID_CLIENT),
-                                          __uuidof(IDispatch), reinterpret_cast<void**>(child));
+        return ReaderLibraries::get()->objectFromWindow(
+            found->handle, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IDispatch),
+            reinterpret_cast<void**>(child));
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT id, BSTR* name) override {
         if (isSelf(id) && !name_.empty()) {
@@ -319,8 +359,7 @@ private:
     static bool isSelf(const VARIANT& id) { return id.vt == VT_I4 && id.lVal == CHILDID_SELF; }
 
     static VARIANT childId(std::size_t index) {
-        VARIANT id;
-        VariantInit(&id);
+        VARIANT id{};
         id.vt = VT_I4;
         id.lVal = static_cast<LONG>(index) + 1;
         return id;
@@ -355,14 +394,18 @@ private:
 
 LRESULT answer(HWND handle, WPARAM wParam, std::wstring name, LONG role,
                std::vector<Child> children) {
+    // An object exists only once the libraries have loaded, so the calls on it below, and the
+    // copies its methods make, find them loaded.
+    const ReaderLibraries* libraries = ReaderLibraries::get();
+    if (!libraries) return 0;
     IAccessible* standard = nullptr;
-    if (FAILED(CreateStdAccessibleObject(handle, static_cast<LONG>(OBJID_CLIENT),
+    if (FAILED(libraries->createStandardObject(handle, static_cast<LONG>(OBJID_CLIENT),
                                          __uuidof(IAccessible),
                                          reinterpret_cast<void**>(&standard))))
         return 0;
     auto* object = new AccessibleObject(handle, ComReference<IAccessible>(standard),
                                         std::move(name), role, std::move(children));
-    const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, object);
+    const LRESULT result = libraries->resultFromObject(__uuidof(IAccessible), wParam, object);
     object->Release();  // held by the reader now, or by nobody
     return result;
 }

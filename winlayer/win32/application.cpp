@@ -1,5 +1,5 @@
 // The Win32 backend's toolkit: the plain Win32 API (user32, gdi32, comctl32, and oleacc for
-// screen readers), W functions only.
+// screen readers, loaded when a reader first asks), W functions only.
 //
 // What it does itself, because Win32 leaves it to the program:
 // - the message loop, nested for each modal opening, with the keys that act on a whole window

@@ -1,5 +1,5 @@
 // The window layer's own rules, the same under every toolkit: the template check, the focus
-// cycle, a window's life (the modal record, the close rule, nested loops) and the end rule, driven
+// cycle, the text rules (a paste's line, a label's spoken text), a window's life (the modal record, the close rule, nested loops) and the end rule, driven
 // through a toolkit that only keeps books and windows that only give the layer's primitives. This
 // test includes no toolkit header, so it runs wherever the layer is built, Windows included.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "frontlite/front_end_window.h"
 #include "winlayer/application.h"
 #include "winlayer/focus_cycle.h"
+#include "winlayer/text_rules.h"
 
 namespace {
 
@@ -170,6 +171,61 @@ TEST(FocusCycle, IsTheReversedStoredOrderOfWhatTakesTheFocusOrderedByTabValue) {
     EXPECT_EQ(names(frontlite::frontEndWindow()),
               (std::vector<std::string_view>{"编辑框1", "按钮1", "编辑框2", "编辑框3", "编辑框4", "按钮2"}));
     EXPECT_EQ(names(frontdual::modeWindow()), (std::vector<std::string_view>{"按钮1", "按钮2"}));
+}
+
+// The test's own UTF-16 to UTF-8, for well-formed text.
+std::string toUtf8(std::u16string_view text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t point = text[i];
+        if (point >= 0xD800 && point < 0xDC00)
+            point = 0x10000 + ((point - 0xD800) << 10) + (text[++i] - 0xDC00);
+        const int more = point < 0x80 ? 0 : point < 0x800 ? 1 : point < 0x10000 ? 2 : 3;
+        bytes += more ? char((0xFF << (7 - more)) | (point >> 6 * more)) : char(point);
+        for (int k = more - 1; k >= 0; --k) bytes += char(0x80 | (point >> 6 * k & 0x3F));
+    }
+    return bytes;
+}
+
+// Each case in UTF-8 and as the UTF-16 units of both toolkits (a QString's char16_t, Win32's
+// wchar_t): a rule that read one encoding otherwise would compose a different link from the same
+// paste on the two desktops.
+TEST(TextRules, APasteEndsAtItsFirstLineEndOrZeroAndALabelIsSpokenWithoutMnemonicsOrBlanks) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::u16string_view text;
+        std::size_t pasted;
+        std::u16string_view spoken;
+        bool rule;
+    } cases[] = {
+        {u"https://a.example/s?t=1"sv, 23, u"https://a.example/s?t=1"sv, false},
+        {u"first\r\nsecond"sv, 5, u"first\r\nsecond"sv, false},
+        {u"first\nsecond"sv, 5, u"first\nsecond"sv, false},
+        {u"\nlink"sv, 0, u"link"sv, false},
+        {u"abc\0def"sv, 3, u"abc\0def"sv, false},
+        {u"订阅😀\r"sv, 4, u"订阅😀"sv, false},
+        {u"服务条款&用户条款"sv, 9, u"服务条款用户条款"sv, false},
+        {u"A&&B&"sv, 5, u"A&B&"sv, false},
+        {u"                  Clash转换"sv, 25, u"Clash转换"sv, false},
+        {u"- - - - -"sv, 9, u"- - - - -"sv, true},
+        {u"-----"sv, 5, u"-----"sv, true},
+        {u"   "sv, 3, u""sv, false},
+        {u""sv, 0, u""sv, false},
+    };
+    for (const auto& c : cases) {
+        const std::wstring wide(c.text.begin(), c.text.end());
+        const std::string utf8 = toUtf8(c.text);
+        SCOPED_TRACE(utf8);
+        EXPECT_EQ(winlayer::pastedLength(c.text), c.pasted);
+        EXPECT_EQ(winlayer::pastedLength(std::wstring_view(wide)), c.pasted);
+        EXPECT_EQ(std::string_view(utf8).substr(0, winlayer::pastedLength(std::string_view(utf8))),
+                  utf8.substr(0, utf8.find_first_of(std::string_view("\0\r\n", 3))));
+        EXPECT_EQ(winlayer::spokenText(c.text), c.spoken);
+        EXPECT_EQ(winlayer::spokenText(std::wstring_view(wide)),
+                  std::wstring(c.spoken.begin(), c.spoken.end()));
+        EXPECT_EQ(winlayer::isRule(c.text), c.rule);
+        EXPECT_EQ(winlayer::isRule(std::string_view(utf8)), c.rule);
+    }
 }
 
 TEST_F(WindowRules, TheCreatedEventRunsWhileTheWindowIsHiddenAndMayCloseIt) {

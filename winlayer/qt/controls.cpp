@@ -3,6 +3,7 @@
 #include "winlayer/qt/accessible_edit_box.h"
 #include "winlayer/qt/edit_box.h"
 #include "winlayer/qt/text.h"
+#include "winlayer/text_rules.h"
 
 #include <algorithm>
 
@@ -16,15 +17,8 @@
 namespace winlayer::qt {
 namespace {
 
-// A label's text as a screen reader should say it: "服务条款&用户条款" shows no "&", only an
-// underline, and the blanks of "                  Clash转换" only move the word to the middle.
 QString spokenText(const QString& text) {
-    QString spoken;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size()) ++i;  // "&&" shows one "&"
-        spoken += text[i];
-    }
-    return spoken.trimmed();
+    return QString::fromStdU16String(winlayer::spokenText(toUnits(text)));
 }
 
 // Labels of both kinds: one line, left aligned and vertically centred, or wrapped from the
@@ -50,11 +44,7 @@ public:
 
     const QString& text() const { return text_; }
     bool wordWrap() const { return wordWrap_; }
-    bool isRule() const {
-        return !text_.trimmed().isEmpty() &&
-               std::all_of(text_.begin(), text_.end(),
-                           [](QChar c) { return c == u'-' || c == u' '; });
-    }
+    bool isRule() const { return winlayer::isRule(toUnits(text_)); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

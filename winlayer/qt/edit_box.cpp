@@ -13,7 +13,9 @@
 
 #include "winlayer/qt/accessible_edit_box.h"
 #include "winlayer/qt/clipboard.h"
+#include "winlayer/qt/text.h"
 #include "winlayer/qt/window.h"
+#include "winlayer/text_rules.h"
 
 namespace winlayer::qt {
 namespace {
@@ -165,14 +167,8 @@ void EditBox::paste(QClipboard::Mode mode) {
     std::optional<QString> fetched = pastedText(mode, *this);
     if (!fetched) return;  // nothing to paste, or its owner did not answer: the text stays
     QString pasted = std::move(*fetched);
-    // Texts end at a zero byte on their way to a link, so a pasted "abc\0def" would show "def"
-    // in the box and leave it out of the link; the paste ends where the text would. It also ends
-    // at the first line end, as on Windows: a link copied from a list comes with its line end
-    // ("link⏎"), which must not become part of the link, and what follows is another line.
-    const auto end = std::find_if(pasted.cbegin(), pasted.cend(), [](QChar c) {
-        return c == u'\0' || c == u'\r' || c == u'\n';
-    });
-    pasted.truncate(end - pasted.cbegin());
+    // Up to the first line end or zero, as on Windows.
+    pasted.truncate(static_cast<qsizetype>(pastedLength(toUnits(pasted))));
     if (!pasted.isEmpty() || hasSelection()) replaceSelection(pasted);
 }
 

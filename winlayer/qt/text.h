@@ -30,6 +30,11 @@ inline QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A QString's UTF-16 units, for the shared rules that take them (winlayer/text_rules.h).
+inline std::u16string_view toUnits(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
 inline QColor toQColor(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 
 // A null image when the bytes are not a readable PNG.

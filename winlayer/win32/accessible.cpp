@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "winlayer/text_rules.h"
 #include "winlayer/win32/handles.h"
 
 namespace winlayer::win32 {
@@ -67,26 +68,6 @@ bool isClientObject(LPARAM objectId) {
 // unavailable although it is itself enabled.
 bool inBlockedWindow(HWND handle) { return !IsWindowEnabled(GetAncestor(handle, GA_ROOT)); }
 
-// A label's text as a reader should say it: "服务条款&用户条款" shows no "&", only an underline
-// under "用" ("&&" shows one "&"), and the blanks of "                  Clash转换" only move the
-// word to the middle.
-std::wstring spokenText(std::wstring_view drawn) {
-    std::wstring spoken;
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        if (drawn[i] == L'&' && i + 1 < drawn.size()) ++i;
-        spoken += drawn[i];
-    }
-    const std::size_t first = spoken.find_first_not_of(L' ');
-    if (first == std::wstring::npos) return {};
-    return spoken.substr(first, spoken.find_last_not_of(L' ') - first + 1);
-}
-
-// "- - - -" or "-----": a line drawn with hyphens, which a reader would spell out one by one.
-bool isRule(std::wstring_view text) {
-    return text.find(L'-') != std::wstring_view::npos &&
-           text.find_first_not_of(L"- ") == std::wstring_view::npos;
-}
-
 // A label's line as a simple element of its window's client object.
 struct Element {
     std::wstring name;  // empty for a rule
@@ -101,9 +82,9 @@ struct Child {
 };
 
 std::vector<Element> labelElements(const AccessiblePart& label, HDC dc) {
-    if (isRule(label.text)) return {{{}, ROLE_SYSTEM_SEPARATOR, label.place}};
+    if (isRule<wchar_t>(label.text)) return {{{}, ROLE_SYSTEM_SEPARATOR, label.place}};
     if (!label.wordWrap) {
-        std::wstring name = spokenText(label.text);
+        std::wstring name = spokenText<wchar_t>(label.text);
         if (name.empty()) return {};
         return {{std::move(name), ROLE_SYSTEM_STATICTEXT, label.place}};
     }

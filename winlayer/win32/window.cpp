@@ -12,6 +12,7 @@
 #include "winlayer/focus_cycle.h"
 #include "winlayer/picture.h"
 #include "winlayer/placement.h"
+#include "winlayer/text_rules.h"
 #include "winlayer/win32/accessible.h"
 #include "winlayer/win32/failed_request.h"
 #include "winlayer/win32/wide.h"
@@ -89,12 +90,9 @@ std::pair<Rect, Rect> primaryMonitor() {
 // The length of a box's text in characters; the edit control keeps it, so nothing is copied.
 std::size_t textLength(HWND edit) { return static_cast<std::size_t>(GetWindowTextLengthW(edit)); }
 
-// What a paste puts into a box: the clipboard's text up to its first line end. A subscription link
-// is one line, and one copied from a list or a file usually comes with its line end ("link⏎"),
-// which must not become part of the link; what follows a line end is another line, not more of
-// this one. The same rule holds for the Linux build's edit box, so both compose the same link from
-// the same paste. The native box would do much the same, but silently: here its taking the text
-// is checked.
+// What a paste puts into a box: the clipboard's text up to its first line end (pastedLength), as
+// on Linux. The native box would do much the same, but silently: here its taking the text is
+// checked.
 void paste(HWND edit) {
     if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(edit)) return;
     const HANDLE data = GetClipboardData(CF_UNICODETEXT);
@@ -106,8 +104,7 @@ void paste(HWND edit) {
     // The clipboard's block may be larger than its text, and a careless program may not have
     // ended the text at all.
     const std::wstring_view held(text, GlobalSize(data) / sizeof(wchar_t));
-    const std::size_t length = std::min(held.find_first_of(std::wstring_view(L"\0\r\n", 3)),
-                                        held.size());
+    const std::size_t length = pastedLength(held);
     DWORD start = 0;
     DWORD end = 0;
     SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));

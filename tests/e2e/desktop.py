@@ -465,9 +465,41 @@ class WineDesktop(Desktop):
     def wait_active(self, title, timeout=None):
         """Waits until the window titled `title` is active and Wine has put the focus in it: the
         window manager makes a window active a moment before Wine has given the focus to a
-        control in it, and keys typed in between are lost."""
+        control in it, and keys typed in between are lost.
+
+        Win32 makes a newly shown window the foreground one at once; the X focus follows only
+        when the window manager gives it, since Wine's X11 driver leaves a managed window's
+        activation to the window manager. openbox does not focus a new window that is transient
+        for an unmapped one, as every modal window is for its hidden owner, and gives it the focus
+        only when the pointer enters it; on a loaded machine the time of that enter can be older
+        than openbox's own fallback focus after the information box has gone, and the X server
+        then drops Wine's XSetInputFocus (seen in openbox's --debug-focus log). So once Win32
+        has the window in the foreground with the focus in it, which is all the program decides,
+        the test asks the window manager to activate it, as a taskbar or pager would; a window
+        the program did not bring forward still times out."""
         timeout = timeout or self.START_TIMEOUT
-        window = super().wait_active(title, timeout)
+        window = self.wait_window(title, timeout)
+        shown = time.monotonic()
+
+        def active():
+            if self.run("xdotool", "getactivewindow").strip() == str(window):
+                return True
+            if time.monotonic() - shown > 2:
+                places = self.places(title)
+                if places.get("foreground") == (1,) and places.get("focus") == (1,):
+                    self.run("xdotool", "windowactivate", str(window))
+            return False
+
+        try:
+            wait_until(active, timeout, f"{title} to be active")
+        except TimeoutError as error:
+            # What Win32 believes beside what the window manager shows tells a window the
+            # program never brought forward from one the window manager did not activate.
+            places = {kind: value for kind, value in self.places(title).items() if kind != "text"}
+            shown = self.run("xdotool", "getwindowname",
+                             self.run("xdotool", "getactivewindow").strip() or "0").strip()
+            raise TimeoutError(f"{error} (the active window is {shown!r}; Win32 sees "
+                               f"{places or 'no such window'})") from None
         wait_until(lambda: self.places(title).get("focus") == (1,), timeout,
                    f"the focus in {title}")
         return window

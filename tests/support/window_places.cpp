@@ -1,8 +1,9 @@
 // Tells an end-to-end test where Windows has put a window of another program, as Win32 itself
 // sees it: `window_places TITLE` prints "outer LEFT TOP WIDTH HEIGHT" and "client LEFT TOP WIDTH
-// HEIGHT" in screen pixels for the visible top-level window of that title, and "focus 1" when the
-// keyboard focus of the window's thread is in it (else "focus 0"), then "text " and, for a
-// message box, its message in UTF-8; or nothing and exit code 1.
+// HEIGHT" in screen pixels for the visible top-level window of that title, "focus 1" when the
+// keyboard focus of the window's thread is in it (else "focus 0"), "foreground 1" when it is
+// Windows' foreground window (else "foreground 0"), then "text " and, for a message box, its
+// message in UTF-8; or nothing and exit code 1.
 // The X window that Wine shows is the outer rectangle; where the client area begins inside it is
 // the frame's business, which differs between Wine's and Windows' themes, so the tests ask. And
 // the window manager makes a window active a moment before Wine has given the focus to a control
@@ -32,9 +33,10 @@ int main() {
     GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
     const bool focused =
         thread.hwndFocus && (thread.hwndFocus == window || IsChild(window, thread.hwndFocus));
-    std::printf("outer %ld %ld %ld %ld\nclient %ld %ld %ld %ld\nfocus %d\n", outer.left,
-                outer.top, outer.right - outer.left, outer.bottom - outer.top, origin.x, origin.y,
-                client.right, client.bottom, focused ? 1 : 0);
+    std::printf("outer %ld %ld %ld %ld\nclient %ld %ld %ld %ld\nfocus %d\nforeground %d\n",
+                outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, origin.x,
+                origin.y, client.right, client.bottom, focused ? 1 : 0,
+                GetForegroundWindow() == window ? 1 : 0);
     // A message box's text is its static control 0xFFFF, in Windows as in Wine.
     wchar_t message[512] = {};
     GetDlgItemTextW(window, 0xFFFF, message, 512);

@@ -8,12 +8,11 @@ import time
 import unittest
 from pathlib import Path
 
-from desktop import Desktop, centre, wait_until
+from desktop import AccessibilityBuses, Desktop, centre, wait_until
 from sessions import FrontdualWalk
 from windows import BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, MODE
 
 pyatspi = None  # imported once the private bus is named in the environment
-BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 
 class ScreenReader(unittest.TestCase):
@@ -21,15 +20,10 @@ class ScreenReader(unittest.TestCase):
     def setUpClass(cls):
         global pyatspi
         cls.desktop = Desktop().start()
-        cls.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        address = cls.bus.stdout.readline().strip()
-        cls.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        cls.buses = AccessibilityBuses().start(cls.desktop.env)
+        # pyatspi joins the buses of this process's own environment.
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = cls.desktop.env["DBUS_SESSION_BUS_ADDRESS"]
         os.environ["DISPLAY"] = cls.desktop.env["DISPLAY"]
-        cls.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
-                                        env=cls.desktop.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
         import pyatspi as imported
         pyatspi = imported
         from gi.repository import GLib
@@ -54,9 +48,7 @@ class ScreenReader(unittest.TestCase):
         pyatspi.Registry.deregisterEventListener(
             cls.listener, "object:state-changed:focused", "object:text-caret-moved",
             "object:text-changed")
-        for process in (cls.launcher, cls.bus):
-            process.terminate()
-            process.wait(10)
+        cls.buses.stop()
         cls.desktop.stop()
 
     def tearDown(self):

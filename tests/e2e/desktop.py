@@ -541,6 +541,27 @@ DESKTOPS = {desktop.NAME: desktop for desktop in (Desktop, WineDesktop)}
 DESKTOP = DESKTOPS[os.environ.get("E2E_DESKTOP", "x11")]
 
 
+class AccessibilityBuses:
+    """A private session bus and the accessibility bus on it (at-spi-bus-launcher, which starts
+    the registry), as a desktop where a screen reader runs has them. start() names the session
+    bus in `env`, so programs and tools started with it join both."""
+
+    LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+    def start(self, env):
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
+        self.launcher = subprocess.Popen([self.LAUNCHER, "--launch-immediately"], env=env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self
+
+    def stop(self):
+        for process in (self.launcher, self.bus):
+            process.terminate()
+            process.wait(10)
+
+
 def only_on(*names):
     """For a test that only the named desktops can run: the others skip it, saying why."""
     return unittest.skipUnless(DESKTOP.NAME in names, f"runs on {', '.join(names)} only")

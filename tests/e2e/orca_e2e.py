@@ -15,10 +15,9 @@ import time
 import unittest
 from pathlib import Path
 
-from desktop import Desktop, wait_until
+from desktop import AccessibilityBuses, Desktop, wait_until
 from windows import BOX, FRONTDUAL, FRONTLITE, LITE, LOCAL, LOCAL_PREFIX, MODE, ONLINE
 
-BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 # Loaded by Orca from its settings directory as it starts: no speech server (Orca then logs what
 # it would say and says nothing), no braille display to look for, and a log written line by
@@ -92,20 +91,13 @@ class HeardThroughOrca(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = Desktop().start()
-        cls.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        cls.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = cls.bus.stdout.readline().strip()
-        cls.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
-                                        env=cls.desktop.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        cls.buses = AccessibilityBuses().start(cls.desktop.env)
         cls.orca = Orca(cls.desktop.env)
 
     @classmethod
     def tearDownClass(cls):
         cls.orca.stop()
-        for process in (cls.launcher, cls.bus):
-            process.terminate()
-            process.wait(10)
+        cls.buses.stop()
         cls.desktop.stop()
 
     def tearDown(self):

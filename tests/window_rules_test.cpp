@@ -1,7 +1,10 @@
-// The window layer's own rules, the same under every toolkit: the template check, the focus
-// cycle, the text rules (a paste's line, a label's spoken text), a window's life (the modal record, the close rule, nested loops) and the end rule, driven
-// through a toolkit that only keeps books and windows that only give the layer's primitives. This
-// test includes no toolkit header, so it runs wherever the layer is built, Windows included.
+// The window layer's own rules, the same under every toolkit: the template check, the focus cycle
+// and where Tab takes the focus, the keys of a whole window, which caption labels which box, the
+// text rules (a paste's line, a label's spoken text), a window's life (the modal record, the
+// focus given back, which window blocks which, the close rule, nested loops) and the end rule,
+// driven through a toolkit that only keeps books and windows that only give the layer's
+// primitives. This test includes no toolkit header, so it runs wherever the layer is built,
+// Windows included.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,20 +17,26 @@
 #include "frontdual/mode_window.h"
 #include "frontdual/online_window.h"
 #include "frontlite/front_end_window.h"
+#include "rows/conversion_rows.h"
 #include "winlayer/application.h"
 #include "winlayer/focus_cycle.h"
 #include "winlayer/text_rules.h"
+#include "winlayer/window_keys.h"
 
 namespace {
 
 using winlayer::Application;
 using winlayer::ControlKind;
+using winlayer::Key;
+using winlayer::KeyModifiers;
+using winlayer::WindowKeyAction;
 using winlayer::WindowTemplate;
 
 struct Books;
 
-// A window that is only its state: whether it takes input, whether it has been shown, and what the
-// layer's rule asked of it. Its close requests go to the real rule, as a close box's do.
+// A window that is only its state: whether it takes input, whether it has been shown and is active,
+// which control has the focus, and what the layer's rule asked of it. Its close requests go to the
+// real rule, as a close box's do.
 class BookWindow final : public winlayer::Window {
 public:
     BookWindow(Application& application, const WindowTemplate& from, bool owned, Books& books)
@@ -36,13 +45,37 @@ public:
     core::Text readContent(std::string_view) const override { return nullptr; }
     void writeContent(std::string_view, const char*) override {}
     bool takesInput() const override { return takesInput_; }
-    void setTakesInput(bool takes) override { takesInput_ = takes; }
 
     bool shown = false;
+    bool active = false;
+    std::string_view focused;  // as the toolkit has it
+
+    // The user clicks the control, or activates another window.
+    void click(std::string_view control) { focused = control; }
+    void deactivate() {
+        active = false;
+        activationChanged(false);
+        focused = {};
+    }
+    void activate() {
+        active = true;
+        activationChanged(true);
+    }
 
 protected:
     void hideAndEndOwnLoops() override;
     void destroyNatively() override;
+    // As a toolkit does, a window that stops taking input loses the focus.
+    void enableInput(bool takes) override {
+        takesInput_ = takes;
+        if (!takes) focused = {};
+    }
+    bool isActive() const override { return active; }
+    std::string_view focusedControl() const override { return focused; }
+    void focusControl(std::string_view name) override {
+        EXPECT_TRUE(active) << "the focus given to an inactive window";
+        focused = name;
+    }
 
 private:
     bool takesInput_ = true;
@@ -171,6 +204,121 @@ TEST(FocusCycle, IsTheReversedStoredOrderOfWhatTakesTheFocusOrderedByTabValue) {
     EXPECT_EQ(names(frontlite::frontEndWindow()),
               (std::vector<std::string_view>{"编辑框1", "按钮1", "编辑框2", "编辑框3", "编辑框4", "按钮2"}));
     EXPECT_EQ(names(frontdual::modeWindow()), (std::vector<std::string_view>{"按钮1", "按钮2"}));
+}
+
+// Tab and Shift+Tab along the cycle C, B, A of the example, round its ends, from whatever has the
+// focus; the edit box reached has its text selected, the button has none to select.
+TEST(FocusCycle, TabMovesAlongTheCycleRoundItsEndsAndSelectsTheTextOfABoxItReaches) {
+    const WindowTemplate example{.title = "例", .outerWidth = 100, .outerHeight = 100,
+                                 .controls = {{.name = "标签", .kind = ControlKind::Label, .place = {0, 0, 9, 9}},
+                                              {.name = "A", .kind = ControlKind::EditBox, .place = {0, 10, 9, 9}},
+                                              {.name = "B", .kind = ControlKind::Button, .place = {0, 20, 9, 9}},
+                                              {.name = "C", .kind = ControlKind::EditBox, .place = {0, 30, 9, 9}}}};
+    const struct {
+        std::string_view from;
+        bool backward;
+        std::string_view to;
+        bool selectsText;
+    } cases[] = {
+        {"C", false, "B", false}, {"B", false, "A", true},  {"A", false, "C", true},
+        {"C", true, "A", true},   {"A", true, "B", false},  {"B", true, "C", true},
+        {"", false, "C", true},   {"", true, "A", true},    {"标签", false, "C", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + (c.backward ? " Shift+Tab" : " Tab"));
+        const winlayer::FocusMove move = winlayer::focusMove(example, c.from, c.backward);
+        ASSERT_NE(move.to, nullptr);
+        EXPECT_EQ(move.to->name, c.to);
+        EXPECT_EQ(move.selectsText, c.selectsText);
+    }
+    const WindowTemplate onlyLabels{.title = "空", .outerWidth = 100, .outerHeight = 100,
+                                    .controls = {example.controls[0]}};
+    EXPECT_EQ(winlayer::focusMove(onlyLabels, "", false).to, nullptr);
+}
+
+// The keys of a whole window. Shift turns Tab backwards and changes nothing else; Ctrl, Alt or the
+// logo key leaves every key to the focused control or the desktop.
+TEST(WindowKeys, EscClosesEnterDoesNothingTabMovesAndCtrlAltOrLogoLeaveTheKeyAlone) {
+    const KeyModifiers none{}, shift{.shift = true}, control{.control = true}, alt{.alt = true},
+        logo{.logo = true}, shiftControl{.shift = true, .control = true};
+    const struct {
+        Key key;
+        KeyModifiers held;
+        WindowKeyAction action;
+    } cases[] = {
+        {Key::Escape, none, WindowKeyAction::Close},
+        {Key::Escape, shift, WindowKeyAction::Close},
+        {Key::Escape, control, WindowKeyAction::None},
+        {Key::Escape, logo, WindowKeyAction::None},
+        {Key::Return, none, WindowKeyAction::Nothing},
+        {Key::Return, shift, WindowKeyAction::Nothing},
+        {Key::Return, alt, WindowKeyAction::None},
+        {Key::Tab, none, WindowKeyAction::FocusNext},
+        {Key::Tab, shift, WindowKeyAction::FocusPrevious},
+        {Key::Tab, control, WindowKeyAction::None},
+        {Key::Tab, alt, WindowKeyAction::None},
+        {Key::Tab, logo, WindowKeyAction::None},
+        {Key::Tab, shiftControl, WindowKeyAction::None},
+        {Key::Other, none, WindowKeyAction::None},
+        {Key::Other, shift, WindowKeyAction::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.key) << " shift " << c.held.shift << " control "
+                                        << c.held.control << " alt " << c.held.alt << " logo "
+                                        << c.held.logo);
+        EXPECT_EQ(winlayer::windowKeyAction(c.key, c.held), c.action);
+    }
+}
+
+// Which caption labels which box is said by the windows' templates, not guessed from where the
+// controls lie: in every conversion window each source box is captioned "原链接" and each result
+// box "转换后", and a screen reader names a box without a name of its own by its caption.
+TEST(TemplateCheck, EachCaptionedBoxOfTheProgramsIsLabelledByTheCaptionOfItsPlaceInItsRow) {
+    for (const WindowTemplate* window : {&frontdual::localWindow(), &frontdual::onlineWindow()}) {
+        int captioned = 0;
+        for (const winlayer::ControlEntry& box : window->controls) {
+            if (box.kind != ControlKind::EditBox) continue;
+            SCOPED_TRACE(std::string(window->title) + " " + std::string(box.name));
+            const winlayer::ControlEntry* caption = winlayer::captionOf(*window, box);
+            ASSERT_NE(caption, nullptr);
+            EXPECT_EQ(winlayer::captionedBy(*window, *caption), &box);
+            const bool isSource = box.accessibleName.ends_with(rows::sourceCaption);
+            EXPECT_EQ(caption->text, isSource ? rows::sourceCaption : rows::resultCaption);
+            ++captioned;
+        }
+        EXPECT_GT(captioned, 0);
+    }
+    for (const winlayer::ControlEntry& box : frontlite::frontEndWindow().controls)
+        EXPECT_EQ(winlayer::captionOf(frontlite::frontEndWindow(), box), nullptr) << box.name;
+
+    WindowTemplate unnamed = frontdual::localWindow();
+    for (winlayer::ControlEntry& entry : unnamed.controls) entry.accessibleName.clear();
+    const winlayer::ControlEntry& source = *winlayer::findControl(unnamed, "编辑框1");
+    EXPECT_EQ(winlayer::accessibleNameOf(unnamed, source), rows::sourceCaption);
+    EXPECT_EQ(winlayer::accessibleNameOf(frontdual::localWindow(),
+                                         *winlayer::findControl(frontdual::localWindow(), "编辑框1")),
+              "Clash 原链接");
+    EXPECT_EQ(winlayer::accessibleNameOf(unnamed, *winlayer::findControl(unnamed, "按钮1")), "");
+
+    struct Case {
+        std::string_view box;
+        std::string_view caption;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"编辑框1", "标签9", "caption of \"编辑框1\" names missing \"标签9\""},
+        {"编辑框1", "按钮1", "caption of \"编辑框1\" names \"按钮1\", which is no label"},
+        {"按钮1", "标签4", "caption of \"按钮1\", which is no edit box"},
+    };
+    for (const Case& c : cases) {
+        WindowTemplate window = frontdual::localWindow();
+        for (winlayer::ControlEntry& entry : window.controls) {
+            if (entry.name == c.box) entry.caption = c.caption;
+        }
+        const auto fault = winlayer::findTemplateFault(window);
+        ASSERT_TRUE(fault.has_value()) << c.box;
+        EXPECT_NE(fault->find(c.fault), std::string::npos) << *fault;
+    }
 }
 
 // The test's own UTF-16 to UTF-8, for well-formed text.
@@ -308,6 +456,75 @@ TEST_F(WindowRules, AWindowIsNeverDestroyedWhileANestedLoopOfItsOwnRuns) {
 
 // The same in a modal window: the windows it blocked are given back with the accepted close, and
 // its own modal loop ends once the menu's has returned and the window is gone.
+const WindowTemplate boxes{.title = "乙",
+                           .outerWidth = 100,
+                           .outerHeight = 80,
+                           .controls = {{.name = "A", .kind = ControlKind::EditBox, .place = {0, 0, 40, 20}},
+                                        {.name = "B", .kind = ControlKind::EditBox, .place = {0, 30, 40, 20}}}};
+
+// The control that had the focus gets it back when its window comes out from under a modal window,
+// at once if it is the active window, else when it is activated; the same after the window has
+// merely lost the activation. A window that was never focused by the user starts with the first
+// of its cycle.
+TEST_F(WindowRules, TheControlThatHadTheFocusGetsItBackWhenItsWindowIsUnblockedAndActive) {
+    BookWindow* window = open(boxes);
+    window->activate();
+    EXPECT_EQ(window->focused, "B");
+    window->click("A");
+
+    window->setTakesInput(false);
+    EXPECT_EQ(window->focused, "");
+    window->setTakesInput(true);
+    EXPECT_EQ(window->focused, "A") << "unblocked while active";
+
+    window->setTakesInput(false);
+    window->deactivate();
+    window->setTakesInput(true);
+    EXPECT_EQ(window->focused, "") << "an inactive window is given no focus";
+    window->activate();
+    EXPECT_EQ(window->focused, "A") << "unblocked, then activated";
+
+    window->click("B");
+    window->deactivate();
+    window->activate();
+    EXPECT_EQ(window->focused, "B") << "activated again";
+
+    window->setTakesInput(false);
+    window->deactivate();
+    window->activate();
+    EXPECT_EQ(window->focused, "") << "a blocked window is given no focus when activated";
+    window->setTakesInput(true);
+    EXPECT_EQ(window->focused, "B");
+    window->requestClose();
+}
+
+// The window that blocks another, which takes over the activation when the user tries to
+// activate the blocked one, is the modal window the application opened last and that still takes
+// input; and the first shown unowned window is the one a modal window is kept above.
+TEST_F(WindowRules, TheWindowThatBlocksAnotherIsTheLatestModalWindowThatTakesInput) {
+    BookWindow* mode = open(plain);
+    EXPECT_EQ(application.blockerOf(*mode), nullptr);
+    EXPECT_EQ(application.firstShownUnownedWindow(), mode);
+    WindowTemplate inner = plain;
+    inner.title = "内";
+    books.insideModalLoop = [&](BookWindow& modal) {
+        EXPECT_EQ(application.blockerOf(*mode), &modal);
+        EXPECT_EQ(application.firstShownUnownedWindow(), mode);
+        if (modal.windowTemplate().title == "甲") {
+            BookWindow* other = open(plain);
+            EXPECT_EQ(application.firstShownUnownedWindow(), mode);
+            EXPECT_TRUE(application.openModal(inner));  // blocks `other`, not the first modal
+            EXPECT_EQ(application.blockerOf(*mode), &modal) << "the inner one has gone";
+            other->requestClose();
+        }
+        modal.requestClose();
+    };
+    EXPECT_TRUE(application.openModal(plain));
+    EXPECT_EQ(application.blockerOf(*mode), nullptr);
+    mode->requestClose();
+    EXPECT_EQ(application.firstShownUnownedWindow(), nullptr);
+}
+
 TEST_F(WindowRules, AModalWindowClosedInItsOwnLoopGivesTheOthersBackAtOnce) {
     BookWindow* mode = open(plain);
     books.insideModalLoop = [&](BookWindow& modal) {

@@ -58,6 +58,19 @@ bool Application::isOpen(const Window* window) const {
     return std::find(openWindows_.begin(), openWindows_.end(), window) != openWindows_.end();
 }
 
+Window* Application::blockerOf(const Window& window) const {
+    const auto blocker = std::find_if(openWindows_.rbegin(), openWindows_.rend(), [&](Window* w) {
+        return w != &window && w->isOwned() && w->isShown() && w->takesInput();
+    });
+    return blocker == openWindows_.rend() ? nullptr : *blocker;
+}
+
+Window* Application::firstShownUnownedWindow() const {
+    const auto first = std::find_if(openWindows_.begin(), openWindows_.end(),
+                                    [](Window* w) { return !w->isOwned() && w->isShown(); });
+    return first == openWindows_.end() ? nullptr : *first;
+}
+
 void Application::windowOpened(Window& window) { openWindows_.push_back(&window); }
 
 void Application::windowDestroyed(Window& window) {

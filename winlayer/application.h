@@ -23,12 +23,12 @@ namespace winlayer {
 
 class Application {
 public:
-    // Sets up the platform's toolkit (pixel sizes taken literally, the default GUI font, the
-    // program icon, the run-time error report) and reads the program's window templates once:
-    // a damaged template ends the program through the run-time error report. The command line
-    // is not read. Defined by the toolkit's backend.
-    Application(char* programName, std::initializer_list<const WindowTemplate*> templates);
-    // The same on a toolkit of the caller's, as the backend's constructor and the tests use it.
+    // Sets up the platform's toolkit (platformToolkit) and reads the program's window templates
+    // once: a damaged template ends the program through the run-time error report. The command
+    // line is not read.
+    Application(char* programName, std::initializer_list<const WindowTemplate*> templates)
+        : Application(platformToolkit(programName), templates) {}
+    // The same on a toolkit of the caller's, as the tests use it.
     Application(std::unique_ptr<Toolkit> toolkit,
                 std::initializer_list<const WindowTemplate*> templates);
     ~Application();
@@ -61,6 +61,14 @@ public:
 
     std::size_t openWindowCount() const { return openWindows_.size(); }
     bool isOpen(const Window* window) const;
+
+    // The window that blocks `window`, to which the activation passes when the user tries to
+    // activate `window`: the latest modal window that is shown and takes input. Null when none
+    // is (the information box is the toolkit's).
+    Window* blockerOf(const Window& window) const;
+    // The program's first unowned window that is shown (in frontdual the mode window): a modal
+    // window is kept above it where the desktop knows no hidden owner. Null when there is none.
+    Window* firstShownUnownedWindow() const;
 
 private:
     friend class Window;  // tells of its coming into being and of its end

@@ -4,10 +4,6 @@
 #include <span>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace winlayer {
 namespace {
 
@@ -39,20 +35,6 @@ constexpr std::string_view exitStatus =
     "found (neither DISPLAY nor WAYLAND_DISPLAY is set, or the display named does\n"
     "not answer); 255 after a fatal error has been reported in a message box.\n";
 #endif
-
-// Where an answer meant for standard output is written. A Windows program started from cmd.exe
-// or PowerShell without a redirection has no standard output at all; it writes to the console
-// of that shell instead (after the shell's next prompt, as it does not wait for a window
-// program).
-std::FILE* answerStream(std::FILE* out) {
-#ifdef _WIN32
-    if (out == stdout && !GetStdHandle(STD_OUTPUT_HANDLE) &&
-        AttachConsole(ATTACH_PARENT_PROCESS)) {
-        if (std::FILE* console = std::freopen("CONOUT$", "w", stdout)) return console;
-    }
-#endif
-    return out;
-}
 
 void write(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);

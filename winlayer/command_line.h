@@ -34,4 +34,9 @@ struct ProgramAbout {
 std::optional<int> answerCommandLine(int argc, char** argv, const ProgramAbout& about,
                                      std::FILE* out = stdout, std::FILE* err = stderr);
 
+// Where an answer meant for `out` is written: `out`, unless it is a standard output that goes
+// nowhere and the platform has a console of the starting program to write to instead. Defined by
+// each backend, beside platformToolkit, which every program links.
+std::FILE* answerStream(std::FILE* out);
+
 }  // namespace winlayer

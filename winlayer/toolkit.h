@@ -42,4 +42,9 @@ public:
     virtual void showInformation(std::string_view message) = 0;
 };
 
+// The platform's toolkit, set up for the program: pixel sizes taken literally, the default GUI
+// font, the program icon, the run-time error report installed. Defined by each backend, once;
+// a program gets it through Application's constructor.
+std::unique_ptr<Toolkit> platformToolkit(char* programName);
+
 }  // namespace winlayer

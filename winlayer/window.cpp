@@ -1,6 +1,7 @@
 #include "winlayer/window.h"
 
 #include "winlayer/application.h"
+#include "winlayer/focus_cycle.h"
 
 namespace winlayer {
 
@@ -20,6 +21,7 @@ void BlockedWindows::release() {
 
 Window::Window(Application& application, const WindowTemplate& from, bool owned)
     : application_(application), template_(from), owned_(owned), blocked_(application) {
+    if (const FocusMove first = focusMove(from, {}, false); first.to) focusOnReturn_ = first.to->name;
     application.windowOpened(*this);
 }
 
@@ -27,6 +29,23 @@ Window::Window(Application& application, const WindowTemplate& from, bool owned)
 Window::~Window() {
     blocked_.release();
     application_.windowDestroyed(*this);
+}
+
+void Window::setTakesInput(bool takes) {
+    if (takes == takesInput()) return;
+    // A window that stops taking input loses the focus, and not always with its activation.
+    if (!takes) activationChanged(false);
+    enableInput(takes);
+    if (takes && isActive()) activationChanged(true);
+}
+
+void Window::activationChanged(bool active) {
+    if (!active) {
+        if (const std::string_view focused = focusedControl(); !focused.empty())
+            focusOnReturn_ = focused;
+    } else if (takesInput() && !focusOnReturn_.empty()) {
+        focusControl(focusOnReturn_);
+    }
 }
 
 void Window::blockWhileModal(const std::vector<Window*>& others) { blocked_.block(others); }

@@ -7,7 +7,9 @@
 // - created hidden by the toolkit, with its controls; the application knows it from then on;
 // - shown, once its created event has run;
 // - blocked and unblocked: a window opened modally blocks the program's other unowned windows and
-//   keeps the record of what it blocked (BlockedWindows);
+//   keeps the record of what it blocked (BlockedWindows); the control that had the focus when the
+//   window was blocked, or when it lost the activation, gets it back once the window takes input
+//   and is active again, as a window continues where the user left it;
 // - close requested (the close box, Esc, the window manager, a handler): refused while the window
 //   takes no input, as it refuses every input; otherwise the windows it blocked get their state
 //   back first, while it still exists, so that one of them can take the activation;
@@ -15,10 +17,13 @@
 //   accepted meanwhile hides the window and ends those loops at once, and the window is destroyed
 //   once the last of them has returned. Destroyed inside the loop, the menu's owner would be freed
 //   under the menu, and freed once more when the menu returns.
-// A backend gives only the primitives below (take or refuse input, hide and end its own loops,
-// destroy), the toolkit's creating and showing, and a NestedLoop around each loop of a control.
+// A backend gives only the primitives below (take or refuse input, which control has the focus,
+// hide and end its own loops, destroy), the toolkit's creating and showing, a NestedLoop around
+// each loop of a control, and, where its toolkit does not keep a window's focus across
+// activations itself, each change of activation.
 #pragma once
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,12 +65,19 @@ public:
     // Owned windows are those opened modally: owned by the program's hidden owner window, they
     // have no taskbar button and are never blocked by another modal opening.
     bool isOwned() const { return owned_; }
+    // Shown, and not closing: a closing window is hidden at once, even while it still exists.
     bool isShown() const { return stage_ == Stage::Shown; }
 
     // Whether the user's clicks, keys and close requests reach the window. A window that does
     // not take input keeps its look: a window under a modal one shows no reaction, not grey.
     virtual bool takesInput() const = 0;
-    virtual void setTakesInput(bool takes) = 0;
+    // Keeps the control with the focus when the window stops taking input, and gives the focus
+    // back to it when the window takes input again, at once if the window is active.
+    void setTakesInput(bool takes);
+
+    // The window lost or gained the activation: the control with the focus is kept, or gets the
+    // focus back. For a toolkit that does not keep each window's focus itself (Win32).
+    void activationChanged(bool active);
 
     // Blocks each of `others` for as long as this window, opened modally, exists.
     void blockWhileModal(const std::vector<Window*>& others);
@@ -96,6 +108,14 @@ protected:
     // handled has returned. The layer does not touch the window once it has asked.
     virtual void destroyNatively() = 0;
 
+    // Lets the user's input reach the window, or no longer (see takesInput).
+    virtual void enableInput(bool takes) = 0;
+    virtual bool isActive() const = 0;
+    // The name of the window's control that has the focus; empty when none has.
+    virtual std::string_view focusedControl() const = 0;
+    // Gives the focus to the named control of the window, which is active.
+    virtual void focusControl(std::string_view name) = 0;
+
 private:
     friend class Application;  // marks the window shown
     enum class Stage { Created, Shown, Closing, Destroying };
@@ -105,6 +125,8 @@ private:
     const bool owned_;
     Stage stage_ = Stage::Created;
     int nestedLoops_ = 0;  // of the controls, running now
+    // The control that gets the focus back; at first the first of the focus cycle.
+    std::string_view focusOnReturn_;
     BlockedWindows blocked_;
 };
 

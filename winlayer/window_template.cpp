@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "winlayer/picture.h"
+#include "winlayer/text_rules.h"
 
 namespace winlayer {
 namespace {
@@ -44,6 +45,34 @@ bool takesFocus(ControlKind kind) {
     return false;
 }
 
+const ControlEntry* findControl(const WindowTemplate& window, std::string_view name) {
+    const auto found = std::find_if(window.controls.begin(), window.controls.end(),
+                                     [&](const ControlEntry& c) { return c.name == name; });
+    return found == window.controls.end() ? nullptr : &*found;
+}
+
+const ControlEntry* captionOf(const WindowTemplate& window, const ControlEntry& box) {
+    if (box.caption.empty() || !box.visible) return nullptr;
+    const ControlEntry* caption = findControl(window, box.caption);
+    return caption && caption->visible ? caption : nullptr;
+}
+
+const ControlEntry* captionedBy(const WindowTemplate& window, const ControlEntry& label) {
+    if (!label.visible) return nullptr;
+    const auto box = std::find_if(window.controls.begin(), window.controls.end(),
+                                  [&](const ControlEntry& c) {
+                                      return c.visible && !c.caption.empty() && c.caption == label.name;
+                                  });
+    return box == window.controls.end() ? nullptr : &*box;
+}
+
+std::string accessibleNameOf(const WindowTemplate& window, const ControlEntry& entry) {
+    if (!entry.accessibleName.empty()) return entry.accessibleName;
+    const ControlEntry* caption = captionOf(window, entry);
+    if (!caption) return {};
+    return spokenText(caption->text.value_or(defaultText(caption->kind)));
+}
+
 std::optional<std::string> findTemplateFault(const WindowTemplate& window) {
     const std::string where = "window " + quoted(window.title) + ": ";
     if (window.outerWidth <= 0 || window.outerHeight <= 0) return where + "size is not positive";
@@ -62,6 +91,15 @@ std::optional<std::string> findTemplateFault(const WindowTemplate& window) {
                                   [&](const ControlEntry& c) { return c.name == name; });
         return found == controls.end() ? std::nullopt : std::optional(found->kind);
     };
+    for (const ControlEntry& entry : controls) {
+        if (entry.caption.empty()) continue;
+        const std::string captioned = where + "caption of " + quoted(entry.name);
+        if (entry.kind != ControlKind::EditBox) return captioned + ", which is no edit box";
+        const auto kind = kindOf(entry.caption);
+        if (!kind) return captioned + " names missing " + quoted(entry.caption);
+        if (*kind != ControlKind::Label && *kind != ControlKind::TransLabel)
+            return captioned + " names " + quoted(entry.caption) + ", which is no label";
+    }
     for (const ClickBinding& click : window.clicks) {
         const auto button = kindOf(click.button);
         if (!button) return where + "click bound to missing control " + quoted(click.button);

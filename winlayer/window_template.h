@@ -55,6 +55,9 @@ struct ControlEntry {
     // toolkit's own (a push button's caption, nothing for an edit box). Labels are always
     // announced by their text.
     std::string accessibleName = {};
+    // An edit box: the label beside it that captions it ("原链接"), by name. A screen reader
+    // reads the box as labelled by it; empty: no caption.
+    std::string_view caption = {};
 };
 
 using Handler = std::function<void(Window&)>;
@@ -81,10 +84,22 @@ struct WindowTemplate {
 std::string_view defaultText(ControlKind kind);
 bool takesFocus(ControlKind kind);
 
+// The window's control of that name, or null.
+const ControlEntry* findControl(const WindowTemplate& window, std::string_view name);
+// The label that captions the edit box `box`, or the edit box that the label `label` captions;
+// null when there is none. Both only between visible controls.
+const ControlEntry* captionOf(const WindowTemplate& window, const ControlEntry& box);
+const ControlEntry* captionedBy(const WindowTemplate& window, const ControlEntry& label);
+// The name a screen reader gives a push button or edit box: its accessibleName, or for a box
+// without one the caption beside it, as it is spoken (text_rules.h); empty for the toolkit's own.
+// A toolkit that can tell a reader which label labels a box does that instead.
+std::string accessibleNameOf(const WindowTemplate& window, const ControlEntry& entry);
+
 // What keeps the template from being turned into a window, or nothing when it is sound:
 // a non-positive size, an unknown kind, two controls of the window sharing a name, a click bound
 // to a control that is missing or not a push button, a click handler's edit box that is missing
-// or of another kind, a picture that does not decode.
+// or of another kind, a caption that is missing, no label or set on no edit box, a picture that
+// does not decode.
 std::optional<std::string> findTemplateFault(const WindowTemplate& window);
 
 }  // namespace winlayer

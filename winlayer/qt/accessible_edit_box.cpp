@@ -1,9 +1,10 @@
 #include "winlayer/qt/accessible_edit_box.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <QAccessibleWidget>
+
+#include "winlayer/qt/window.h"
 
 namespace winlayer::qt {
 namespace {
@@ -147,17 +148,13 @@ bool isLabel(QWidget* widget) {
 }  // namespace
 
 QWidget* captionOf(const QWidget* box) {
-    const QWidget* window = box->parentWidget();
+    const auto* window = dynamic_cast<const Window*>(box->parentWidget());
     if (!window || !box->isVisible()) return nullptr;
-    const QRect place = box->geometry();
-    for (QObject* child : window->children()) {
-        auto* label = qobject_cast<QWidget*>(child);
-        if (!label || label == box || !label->isVisible() || !isLabel(label)) continue;
-        const QRect at = label->geometry();
-        const bool onTheLine = at.top() < place.bottom() && at.bottom() > place.top();
-        if (onTheLine && std::abs(at.right() + 1 - place.left()) <= 2) return label;
-    }
-    return nullptr;
+    const WindowTemplate& from = window->windowTemplate();
+    const ControlEntry* entry = findControl(from, window->nameOf(box));
+    const ControlEntry* caption = entry ? winlayer::captionOf(from, *entry) : nullptr;
+    QWidget* label = caption ? window->control(caption->name) : nullptr;
+    return label && label->isVisible() && isLabel(label) ? label : nullptr;
 }
 
 QString lineAt(const QString& text, int offset, int* startOffset, int* endOffset) {

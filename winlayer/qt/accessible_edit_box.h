@@ -18,8 +18,8 @@ void announce(EditBox* box, const Arguments&... arguments) {
     QAccessible::updateAccessibility(&event);
 }
 
-// The caption a box is labelled by: the label just before it on its line ("原链接"), or null, as
-// for frontlite's boxes, which have none.
+// The caption a box is labelled by, as its window's template pairs them (ControlEntry::caption):
+// the label beside it ("原链接"), or null, as for frontlite's boxes, which have none.
 QWidget* captionOf(const QWidget* box);
 
 // The line of `text` at `offset`, with the line break that ends it, and where it starts and ends:

@@ -10,12 +10,18 @@
 // - the hidden owner of modal windows, a native window never shown, so they get no taskbar button;
 // - a blocked window keeps its look, offers no move, comes back from minimising and hands its
 //   activation to the window that blocks it (window.h);
-// - the edit box, drawn and keyed by us (edit_box.h says why);
+// - the edit box, drawn and keyed by us (edit_box.h says why), with its accessible interface;
+// - a paste's text fetched from the clipboard's or the selection's owner on X11 without freezing
+//   the window, and abandoned when the owner does not answer (clipboard.h);
+// - the keys of a whole window and Tab along the focus cycle (window.h), taken before the focused
+//   control sees them;
 // - the run-time report, shown only once an event's handling has been unwound, and the size of a
 //   failed request for memory (failed_request.h);
+// - a display that cannot be used and a session bus that does not answer, found before the
+//   toolkit starts (display.h, session_bus.h);
 // - the default font, the Fusion style, Chinese captions on the message boxes' buttons.
-// What it leaves to Qt: the event loop and its nested loops, push buttons, message boxes, the
-// clipboard, the tab chain (set once to the focus cycle), activation after a window closes, and
+// What it leaves to Qt: the event loop and its nested loops, push buttons, message boxes, what a
+// box copies and the pastes of other platforms than X11, activation after a window closes, and
 // screen readers through AT-SPI.
 // What it does not do: per-monitor density, or a change of density while the program runs.
 #include <cstdio>
@@ -42,6 +48,7 @@
 #include "core/fatal.h"
 #include "programIcons.h"
 #include "winlayer/application.h"
+#include "winlayer/command_line.h"
 #include "winlayer/placement.h"
 #include "winlayer/scale.h"
 #include "winlayer/qt/controls.h"
@@ -253,13 +260,8 @@ std::unique_ptr<ReportingApplication> startToolkit(int& argc, char** argv) {
 // window) as its transient child. On X11 the hidden owner does this, without a taskbar button.
 void keepAboveShownUnownedWindow(Window& modal) {
     if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        auto* window = dynamic_cast<Window*>(top);
-        if (window && !window->isOwned() && window->isVisible()) {
-            modal.windowHandle()->setTransientParent(window->windowHandle());
-            return;
-        }
-    }
+    if (auto* window = dynamic_cast<Window*>(modal.application().firstShownUnownedWindow()))
+        modal.windowHandle()->setTransientParent(window->windowHandle());
 }
 
 class Toolkit final : public winlayer::Toolkit {
@@ -358,7 +360,12 @@ int scaled(int pixels) {
 
 }  // namespace qt
 
-Application::Application(char* programName, std::initializer_list<const WindowTemplate*> templates)
-    : Application(std::make_unique<qt::Toolkit>(programName), templates) {}
+std::unique_ptr<Toolkit> platformToolkit(char* programName) {
+    return std::make_unique<qt::Toolkit>(programName);
+}
+
+// A program started from a terminal writes to it, one started by a launcher where the launcher
+// sends its output: standard output is always where the answer goes.
+std::FILE* answerStream(std::FILE* out) { return out; }
 
 }  // namespace winlayer

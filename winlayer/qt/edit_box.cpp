@@ -293,13 +293,19 @@ QVariant EditBox::inputMethodQuery(Qt::InputMethodQuery query) const {
     }
 }
 
+void EditBox::focusSelectingText(Qt::FocusReason reason) {
+    selectsOnFocusIn_ = true;
+    setFocus(reason);
+    selectsOnFocusIn_ = false;
+}
+
 void EditBox::focusInEvent(QFocusEvent* event) {
     // Tabbing into a box selects its text, so that typing replaces it and Ctrl+C copies it. The
-    // selection is made without telling a screen reader: the toolkit announces the focus only
+    // selection is made as the focus arrives, without telling a screen reader: the toolkit announces the focus only
     // after this event, and Orca, told of a caret in a box it has not yet heard of, moves its
     // focus there silently and then drops the focus event as old news. Told of the focus first,
     // it reads the box's name, role and whole (selected) text.
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+    if (selectsOnFocusIn_) {
         anchor_ = 0;
         cursor_ = text_.size();
         scrollToCursor();

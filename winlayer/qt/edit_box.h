@@ -43,6 +43,9 @@ public:
     qsizetype anchorPosition() const { return anchor_; }
     QString selectedText() const;
     void selectAll();
+    // Takes the focus for `reason` with the whole text selected, as Tab brings the focus into a
+    // box (winlayer/focus_cycle.h).
+    void focusSelectingText(Qt::FocusReason reason);
     // Selects from `anchor` to `cursor`, the caret at `cursor`; equal positions select nothing.
     void select(qsizetype anchor, qsizetype cursor);
     // Replaces the selection as typing does, undoably; what a screen reader's editable-text
@@ -114,6 +117,7 @@ private:
     QString preedit_;   // text an input method is composing at the caret, not yet committed
     bool caretShown_ = false;
     bool selectingWithMouse_ = false;
+    bool selectsOnFocusIn_ = false;
     QBasicTimer blink_;
 };
 

@@ -15,6 +15,7 @@
 #include "winlayer/qt/edit_box.h"
 #include "winlayer/qt/text.h"
 #include "winlayer/qt/x11_window_manager.h"
+#include "winlayer/window_keys.h"
 
 namespace winlayer::qt {
 
@@ -34,6 +35,25 @@ bool descendsFrom(const QWidget* widget, const QWidget* ancestor) {
     return false;
 }
 
+Key toKey(int key) {
+    switch (key) {
+    case Qt::Key_Escape: return Key::Escape;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return Key::Return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return Key::Tab;
+    default: return Key::Other;
+    }
+}
+
+KeyModifiers toModifiers(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers held = event.modifiers();
+    return {.shift = held.testFlag(Qt::ShiftModifier) || event.key() == Qt::Key_Backtab,
+            .control = held.testFlag(Qt::ControlModifier),
+            .alt = held.testFlag(Qt::AltModifier),
+            .logo = held.testFlag(Qt::MetaModifier)};
+}
+
 }  // namespace
 
 Window::Window(Application& application, const WindowTemplate& from, bool owned, Scale scale)
@@ -48,6 +68,7 @@ Window::Window(Application& application, const WindowTemplate& from, bool owned,
     for (const ControlEntry& entry : from.controls) {
         QWidget* control = createControl(entry, scale_, this);
         control->lower();  // each control lies beneath the ones stored before it
+        control->installEventFilter(this);  // the window's keys, before the control's own
         controls_.emplace_back(entry.name, control);
     }
     const std::vector<QWidget*> cycle = focusCycle();
@@ -87,8 +108,31 @@ void Window::writeContent(std::string_view box, const char* text) {
     static_cast<EditBox*>(control(box))->setText(QString::fromUtf8(text ? text : ""));
 }
 
-void Window::setTakesInput(bool takes) {
-    if (takes == isEnabled()) return;
+std::string_view Window::nameOf(const QWidget* control) const {
+    auto found = std::find_if(controls_.begin(), controls_.end(),
+                              [&](const auto& entry) { return entry.second == control; });
+    return found == controls_.end() ? std::string_view() : found->first;
+}
+
+std::string_view Window::focusedControl() const { return nameOf(focusWidget()); }
+
+void Window::focusControl(std::string_view name) {
+    if (QWidget* focused = control(name)) focused->setFocus(Qt::OtherFocusReason);
+}
+
+void Window::moveFocus(bool backward) {
+    const FocusMove move = focusMove(windowTemplate(), focusedControl(), backward);
+    if (!move.to) return;
+    QWidget* target = control(move.to->name);
+    const Qt::FocusReason reason = backward ? Qt::BacktabFocusReason : Qt::TabFocusReason;
+    if (move.selectsText) {
+        static_cast<EditBox*>(target)->focusSelectingText(reason);
+    } else {
+        target->setFocus(reason);
+    }
+}
+
+void Window::enableInput(bool takes) {
     // A window under a modal one shows no reaction but keeps its look, as on Windows, where the
     // children of a disabled window are not greyed: its disabled colours are its active ones.
     // Set on the few windows that are ever blocked, not on the application: a palette of the
@@ -103,13 +147,9 @@ void Window::setTakesInput(bool takes) {
         setPalette(kept);
         keepsLookWhenBlocked_ = true;
     }
-    // Disabling a widget takes the focus from it; the control that had it gets it back, as a
-    // window that comes out from under a modal one continues where the user left it.
-    if (!takes) focusBeforeBlocked_ = focusWidget();
     setEnabled(takes);
     // The window manager would otherwise still let the user drag a blocked window by its title bar.
     offerMove(this, takes);
-    if (takes && focusBeforeBlocked_) focusBeforeBlocked_->setFocus(Qt::OtherFocusReason);
 }
 
 bool Window::event(QEvent* event) {
@@ -118,6 +158,8 @@ bool Window::event(QEvent* event) {
     // modal window. After the event, so that the window manager's own activation is done.
     if (event->type() == QEvent::WindowActivate && !isEnabled())
         QMetaObject::invokeMethod(this, &Window::activateBlocker, Qt::QueuedConnection);
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        activationChanged(event->type() == QEvent::WindowActivate);
     return QWidget::event(event);
 }
 
@@ -137,12 +179,7 @@ void Window::activateBlocker() {
     if (isEnabled()) return;
     // The information box, run modally by the toolkit, or else the program's modal window.
     QWidget* blocker = QApplication::activeModalWidget();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (blocker) break;
-        auto* window = dynamic_cast<Window*>(top);
-        if (window && window->isOwned() && window->isEnabled() && window->isVisible())
-            blocker = window;
-    }
+    if (!blocker) blocker = dynamic_cast<Window*>(application().blockerOf(*this));
     if (!blocker) return;
     blocker->setWindowState(blocker->windowState() & ~Qt::WindowMinimized);
     blocker->raise();
@@ -180,15 +217,27 @@ void Window::destroyNatively() {
 Window::NestedLoop::NestedLoop(QWidget& control)
     : winlayer::Window::NestedLoop(dynamic_cast<Window*>(control.window())) {}
 
-void Window::keyPressEvent(QKeyEvent* event) {
-    const auto modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    if (modifiers != Qt::NoModifier) return QWidget::keyPressEvent(event);
-    switch (event->key()) {
-    case Qt::Key_Escape: close(); return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return;  // no button is a default button, the focus stays
-    default: QWidget::keyPressEvent(event);
+bool Window::actOnWindowKey(const QKeyEvent& event) {
+    const Key key = toKey(event.key());
+    switch (windowKeyAction(key, toModifiers(event))) {
+    case WindowKeyAction::Close: close(); return true;
+    case WindowKeyAction::Nothing: return true;
+    case WindowKeyAction::FocusNext: moveFocus(false); return true;
+    case WindowKeyAction::FocusPrevious: moveFocus(true); return true;
+    // A Tab that moves nothing is kept from the toolkit, which would move the focus by it.
+    case WindowKeyAction::None: return key == Key::Tab;
     }
+    return false;
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && actOnWindowKey(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void Window::keyPressEvent(QKeyEvent* event) {
+    if (!actOnWindowKey(*event)) QWidget::keyPressEvent(event);
 }
 
 }  // namespace winlayer::qt

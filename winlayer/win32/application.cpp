@@ -10,18 +10,27 @@
 //   never stretches it, and a window moved to a monitor of another density is laid out again
 //   (Window, WM_DPICHANGED);
 // - the default GUI font of a Chinese desktop (SimSun), one for every window and control;
-// - what screen readers are told: names, roles, labels and focus (winlayer/win32/accessible.h).
+// - what screen readers are told: names, roles, labels and focus (winlayer/win32/accessible.h);
+// - a paste: the clipboard's text up to its first line end, checked to have been taken whole;
+// - memory running out: each window procedure ends the program through the run-time report,
+//   naming the size of the request that failed (failed_request.h).
 // What it leaves to Windows: the frame and title bar, push buttons and edit boxes (Space clicks a
-// focused button, clipboard keys in a box), message boxes, activation after a window closes.
+// focused button, copying and the clipboard keys in a box), message boxes, activation after a
+// window closes.
+// What it does not do: a change of the desktop's own density setting while the program runs
+// (read once, at start; a window moved to a monitor of another density is followed), dark mode,
+// or UI Automation of its own (Windows derives it from the MSAA answers).
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "core/fatal.h"
 #include "winlayer/application.h"
+#include "winlayer/command_line.h"
 #include "winlayer/scale.h"
 #include "winlayer/win32/handles.h"
 #include "winlayer/win32/wide.h"
@@ -162,7 +171,17 @@ private:
 }  // namespace
 }  // namespace win32
 
-Application::Application(char*, std::initializer_list<const WindowTemplate*> templates)
-    : Application(std::make_unique<win32::Toolkit>(), templates) {}
+std::unique_ptr<Toolkit> platformToolkit(char*) { return std::make_unique<win32::Toolkit>(); }
+
+// A Windows program started from cmd.exe or PowerShell without a redirection has no standard
+// output at all; it writes to the console of that shell instead (after the shell's next prompt,
+// as it does not wait for a window program).
+std::FILE* answerStream(std::FILE* out) {
+    if (out == stdout && !GetStdHandle(STD_OUTPUT_HANDLE) &&
+        AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (std::FILE* console = std::freopen("CONOUT$", "w", stdout)) return console;
+    }
+    return out;
+}
 
 }  // namespace winlayer

@@ -16,6 +16,7 @@
 #include "winlayer/win32/accessible.h"
 #include "winlayer/win32/failed_request.h"
 #include "winlayer/win32/wide.h"
+#include "winlayer/window_keys.h"
 
 namespace winlayer::win32 {
 namespace {
@@ -46,7 +47,7 @@ std::uint8_t blend(std::uint32_t pixel, int shift, COLORREF under, int underShif
 // One tile of the picture as a 32-bit bitmap, enlarged by the scale as winlayer::scaledPicture
 // enlarges it (a drawing made for 96 dots per inch stays sharp at 200 %), with each partly
 // transparent pixel blended with the window's background colour by its opacity.
-OwnedBitmap makeTile(const Picture& unscaled, COLORREF background, Scale scale, SIZE& size) {
+OwnedBitmap tileOf(const Picture& unscaled, COLORREF background, Scale scale, SIZE& size) {
     const Picture picture = scaledPicture(unscaled, scale);
     size = {picture.width, picture.height};
     BITMAPINFO info{};
@@ -189,10 +190,7 @@ Window::Window(Application& application, const WindowTemplate& from, HWND owner,
     const Opening opening = openingOf(from, look.desktop, screen, free);
     scale_ = opening.scale;
     font_ = look.font(scale_);
-    if (!from.picture.empty()) {
-        if (const std::optional<Picture> picture = decodePicture(from.picture))
-            picture_ = makeTile(*picture, background_, scale_, pictureSize_);
-    }
+    makeTile();
     const Rect& outer = opening.outer;
     CreateWindowExW(0, className, toWide(from.title).c_str(), frameStyle,
                     opening.placed ? outer.left : CW_USEDEFAULT,
@@ -247,7 +245,7 @@ void Window::createControls() {
         if (control.handle) {
             SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
             EnableWindow(control.handle, entry.enabled);
-            makeAccessible(control.handle, entry.kind, toWide(entry.accessibleName));
+            makeAccessible(control.handle, entry.kind, toWide(accessibleNameOf(from, entry)));
             // Each control beneath the ones stored before it.
             SetWindowPos(control.handle, HWND_BOTTOM, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -257,10 +255,6 @@ void Window::createControls() {
         }
         controls_.push_back(std::move(control));
     }
-    for (const ControlEntry* entry : winlayer::focusCycle(from)) {
-        if (HWND handle = control(entry->name)) focusCycle_.push_back(handle);
-    }
-    if (!focusCycle_.empty()) focusOnReturn_ = focusCycle_.front();
 }
 
 void Window::layOut(Scale scale, const RECT& outer) {
@@ -277,13 +271,17 @@ void Window::layOut(Scale scale, const RECT& outer) {
         SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     }
     font_ = std::move(font);
-    if (!from.picture.empty()) {
-        if (const std::optional<Picture> picture = decodePicture(from.picture))
-            picture_ = makeTile(*picture, background_, scale_, pictureSize_);
-    }
+    makeTile();
     SetWindowPos(window_.get(), nullptr, outer.left, outer.top, scale_.size(from.outerWidth),
                  scale_.size(from.outerHeight), SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(window_.get(), nullptr, FALSE);
+}
+
+void Window::makeTile() {
+    const WindowTemplate& from = windowTemplate();
+    if (from.picture.empty()) return;
+    if (const std::optional<Picture> picture = decodePicture(from.picture))
+        picture_ = tileOf(*picture, background_, scale_, pictureSize_);
 }
 
 const Window::Control* Window::find(HWND handle) const {
@@ -296,10 +294,6 @@ HWND Window::control(std::string_view name) const {
     const auto found = std::find_if(controls_.begin(), controls_.end(),
                                     [&](const Control& c) { return c.entry->name == name; });
     return found == controls_.end() ? nullptr : found->handle;
-}
-
-bool Window::isOurs(HWND control) const {
-    return control && IsChild(window_.get(), control);
 }
 
 core::Text Window::readContent(std::string_view box) const {
@@ -317,65 +311,61 @@ core::Text Window::readContent(std::string_view box) const {
 
 void Window::writeContent(std::string_view box, const char* text) {
     const HWND edit = control(box);
-    try {
-        const std::wstring wide = toWide(text ? text : "");
-        SetWindowTextW(edit, wide.c_str());
-        // The edit control keeps its old text when it cannot grow its buffer for the new one
-        // (under Wine EDIT_MakeFit fails): the request it could not meet is the text and its zero.
-        if (textLength(edit) != wide.size()) {
-            SetWindowTextW(edit, L"");
-            reportFailedRequest((wide.size() + 1) * sizeof(wchar_t));
-        }
-    } catch (const std::bad_alloc&) {
-        // A result box must never go on showing the link of an earlier source, not even under
-        // the report: it would pass for the answer to this one.
-        SetWindowTextW(edit, L"");
-        throw;
-    }
+    const std::wstring wide = toWide(text ? text : "");
+    SetWindowTextW(edit, wide.c_str());
+    // The edit control keeps its old text when it cannot grow its buffer for the new one (under
+    // Wine EDIT_MakeFit fails): the request it could not meet is the text and its zero. A result
+    // box has been emptied before (core::convert), so it shows no earlier link under the report.
+    if (textLength(edit) != wide.size()) reportFailedRequest((wide.size() + 1) * sizeof(wchar_t));
 }
 
 bool Window::takesInput() const { return IsWindowEnabled(window_.get()); }
 
-void Window::setTakesInput(bool takes) {
-    if (takes == takesInput()) return;
-    // A disabled window loses the focus without always being deactivated first; the control
-    // that had it gets it back when the window is active again.
-    if (!takes && isOurs(GetFocus())) focusOnReturn_ = GetFocus();
+void Window::enableInput(bool takes) {
     EnableWindow(window_.get(), takes);
     announceAvailability(window_.get());
-    if (takes && GetActiveWindow() == window_.get() && focusOnReturn_) returnFocus();
 }
 
-void Window::returnFocus() {
-    if (!SetFocus(focusOnReturn_)) announceFocus(focusOnReturn_);
+bool Window::isActive() const { return GetActiveWindow() == window_.get(); }
+
+std::string_view Window::focusedControl() const {
+    const Control* focused = find(GetFocus());
+    return focused && focused->handle ? focused->entry->name : std::string_view();
+}
+
+void Window::focusControl(std::string_view name) {
+    if (const HWND focused = control(name); focused && !SetFocus(focused)) announceFocus(focused);
 }
 
 bool Window::handleWindowKey(const MSG& message) {
-    if (message.message != WM_KEYDOWN || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
-        return false;
-    switch (message.wParam) {
-    case VK_TAB: moveFocus(GetKeyState(VK_SHIFT) < 0); return true;
+    if (message.message != WM_KEYDOWN) return false;
+    const Key key = message.wParam == VK_ESCAPE ? Key::Escape
+                    : message.wParam == VK_RETURN ? Key::Return
+                    : message.wParam == VK_TAB    ? Key::Tab
+                                                  : Key::Other;
+    const KeyModifiers held{.shift = GetKeyState(VK_SHIFT) < 0,
+                            .control = GetKeyState(VK_CONTROL) < 0,
+                            .alt = GetKeyState(VK_MENU) < 0,
+                            .logo = GetKeyState(VK_LWIN) < 0 || GetKeyState(VK_RWIN) < 0};
+    switch (windowKeyAction(key, held)) {
+    case WindowKeyAction::FocusNext: moveFocus(false); return true;
+    case WindowKeyAction::FocusPrevious: moveFocus(true); return true;
     // Posted, as the close box's request is, so the window is not destroyed under the loop that
     // is still handling this key.
-    case VK_ESCAPE: PostMessageW(window_.get(), WM_CLOSE, 0, 0); return true;
-    // Nothing at window level, and an edit box would only beep at it.
-    case VK_RETURN: return true;
-    default: return false;
+    case WindowKeyAction::Close: PostMessageW(window_.get(), WM_CLOSE, 0, 0); return true;
+    // An edit box would only beep at it.
+    case WindowKeyAction::Nothing: return true;
+    case WindowKeyAction::None: return false;
     }
+    return false;
 }
 
 void Window::moveFocus(bool backward) {
-    if (focusCycle_.empty()) return;
-    const auto count = static_cast<std::ptrdiff_t>(focusCycle_.size());
-    const auto at = std::find(focusCycle_.begin(), focusCycle_.end(), GetFocus());
-    std::ptrdiff_t next = backward ? count - 1 : 0;
-    if (at != focusCycle_.end())
-        next = (at - focusCycle_.begin() + (backward ? count - 1 : 1)) % count;
-    const HWND target = focusCycle_[static_cast<std::size_t>(next)];
+    const FocusMove move = focusMove(windowTemplate(), focusedControl(), backward);
+    const HWND target = move.to ? control(move.to->name) : nullptr;
+    if (!target) return;
     SetFocus(target);
-    // As in a dialog, an edit box reached by Tab has its whole content selected, ready to be
-    // typed over or copied.
-    if (find(target)->entry->kind == ControlKind::EditBox) SendMessageW(target, EM_SETSEL, 0, -1);
+    if (move.selectsText) SendMessageW(target, EM_SETSEL, 0, -1);
 }
 
 LRESULT CALLBACK Window::procedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -405,7 +395,7 @@ LRESULT Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ACTIVATE:
         // Minimised windows are activated too; they have no control to focus.
-        if (!HIWORD(wParam)) onActivate(LOWORD(wParam) != WA_INACTIVE);
+        if (!HIWORD(wParam)) activationChanged(LOWORD(wParam) != WA_INACTIVE);
         return 0;
     case WM_CLOSE: requestClose(); return 0;
     case destroyMessage: DestroyWindow(window_.get()); return 0;
@@ -475,8 +465,9 @@ LRESULT Window::onGetObject(WPARAM wParam, LPARAM lParam) {
     std::vector<AccessiblePart> parts;
     for (const Control& control : controls_) {
         if (!control.entry->visible) continue;
-        parts.push_back({control.entry->kind, control.handle ? toWide(control.entry->accessibleName)
-                                                             : control.text,
+        parts.push_back({control.entry->kind,
+                         control.handle ? toWide(accessibleNameOf(windowTemplate(), *control.entry))
+                                        : control.text,
                          control.place, control.handle, control.entry->wordWrap});
     }
     return answerGetObject(window_.get(), wParam, lParam, font_.get(), parts);
@@ -485,14 +476,6 @@ LRESULT Window::onGetObject(WPARAM wParam, LPARAM lParam) {
 void Window::onClicked(HWND button) {
     const Control* clicked = find(button);
     if (clicked && clicked->click) clicked->click->handler(*this);
-}
-
-void Window::onActivate(bool active) {
-    if (!active) {
-        if (isOurs(GetFocus())) focusOnReturn_ = GetFocus();
-    } else if (focusOnReturn_) {
-        returnFocus();
-    }
 }
 
 void Window::hideAndEndOwnLoops() {

@@ -9,9 +9,10 @@
 // control; no template places a label over a box or a button, so nothing is hidden by that. A
 // screen reader finds them as static texts of the window (winlayer/win32/accessible.h).
 //
-// The keys that act on the whole window (Tab and Shift+Tab along the focus cycle, Esc, Enter) are
-// taken by handleWindowKey before the focused control sees them, as IsDialogMessage would, but in
-// the order of the focus cycle rather than the order of the controls on the screen.
+// The keys that act on the whole window (winlayer/window_keys.h) are taken by handleWindowKey
+// before the focused control sees them, as IsDialogMessage would, but Tab and Shift+Tab move in
+// the order of the focus cycle (winlayer/focus_cycle.h) rather than the order of the controls on
+// the screen.
 //
 // The C++ object lives exactly as long as its window handle: it is deleted when the window
 // receives its last message, WM_NCDESTROY, so closing a window in any way also frees it. Every
@@ -55,7 +56,6 @@ public:
     void writeContent(std::string_view box, const char* text) override;
 
     bool takesInput() const override;
-    void setTakesInput(bool takes) override;
 
     // True when `message`, a key pressed in this window or one of its controls, was the window's
     // own: it must then not reach the control.
@@ -64,6 +64,10 @@ public:
 protected:
     void hideAndEndOwnLoops() override;
     void destroyNatively() override;
+    void enableInput(bool takes) override;
+    bool isActive() const override;
+    std::string_view focusedControl() const override;
+    void focusControl(std::string_view name) override;
 
 private:
     struct Control {
@@ -90,11 +94,9 @@ private:
     void drawLabel(HDC dc, const Control& label) const;
     LRESULT onGetObject(WPARAM wParam, LPARAM lParam);
     void onClicked(HWND button);
-    void onActivate(bool active);
     void moveFocus(bool backward);
-    // Focus back on the control that had it, or on the first control of a new window.
-    void returnFocus();
-    bool isOurs(HWND control) const;
+    // One tile of the template's picture at the window's scale, or none.
+    void makeTile();
 
     const Look& look_;
     Scale scale_;
@@ -104,8 +106,6 @@ private:
     SIZE pictureSize_{};
     OwnedWindow window_;
     std::vector<Control> controls_;  // in stored order
-    std::vector<HWND> focusCycle_;
-    HWND focusOnReturn_ = nullptr;  // the control that gets the focus when the window is active
 };
 
 }  // namespace winlayer::win32

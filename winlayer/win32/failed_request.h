@@ -1,7 +1,7 @@
 // Memory running out on Windows, wherever a window's work asks for it. Every request of the C++
 // library (a std::wstring for a box's text, a vector in a handler) passes through operator new,
-// which this unit replaces to remember the size of the last request that failed before throwing
-// std::bad_alloc; each window procedure catches that exception and ends the program through the
+// which the programs replace (recording_allocator.cpp) to remember the size of the last request
+// that failed before throwing std::bad_alloc; each window procedure catches that exception and ends the program through the
 // run-time error report naming that size, instead of letting it leave the procedure (which ends
 // the program through std::terminate with exit code 3 and no word). The native edit control
 // allocates on its own heap and fails without an exception: its callers check what it took.
@@ -13,8 +13,9 @@
 
 namespace winlayer::win32 {
 
-// 0 when no request has failed.
+// 0 when no request has failed, or in a binary without the programs' operator new.
 std::size_t lastFailedRequest();
+void recordFailedRequest(std::size_t bytes) noexcept;
 
 // The run-time error report for memory that ran out, naming `bytes`; does not return.
 [[noreturn]] void reportFailedRequest(std::size_t bytes);

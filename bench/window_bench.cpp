@@ -43,7 +43,7 @@
 #include "bench/ordinary_link.h"
 #include "frontlite/front_end_window.h"
 #include "winlayer/application.h"
-#include "winlayer/qt/edit_box.h"
+#include "winlayer/qt/edit_box/edit_box.h"
 #include "winlayer/qt/window.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // origin, and a window centred on it would open at (-162, -265), its title bar above the screen.
 // It must open where the window manager puts it, at its 96-dpi size. The offscreen platform has
 // no X screen to fall back on, so this is the last fallback; on X11 the X screen is centred on
-// (winlayer/qt/desktop_density.h).
+// (winlayer/qt/x11/desktop_density.h).
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include "winlayer/qt/edit_box.h"
+#include "winlayer/qt/edit_box/edit_box.h"
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "winlayer/qt/controls.h"
 
-#include "winlayer/qt/accessible_edit_box.h"
-#include "winlayer/qt/edit_box.h"
+#include "winlayer/qt/edit_box/accessible_edit_box.h"
+#include "winlayer/qt/edit_box/edit_box.h"
 #include "winlayer/qt/text.h"
 #include "winlayer/text_rules.h"
 

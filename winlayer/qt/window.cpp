@@ -12,9 +12,9 @@
 #include "winlayer/application.h"
 #include "winlayer/focus_cycle.h"
 #include "winlayer/qt/controls.h"
-#include "winlayer/qt/edit_box.h"
+#include "winlayer/qt/edit_box/edit_box.h"
 #include "winlayer/qt/text.h"
-#include "winlayer/qt/x11_window_manager.h"
+#include "winlayer/qt/x11/x11_window_manager.h"
 #include "winlayer/window_keys.h"
 
 namespace winlayer::qt {

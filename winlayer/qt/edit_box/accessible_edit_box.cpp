@@ -1,4 +1,4 @@
-#include "winlayer/qt/accessible_edit_box.h"
+#include "winlayer/qt/edit_box/accessible_edit_box.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 
 #include <QAccessible>
 
-#include "winlayer/qt/edit_box.h"
+#include "winlayer/qt/edit_box/edit_box.h"
 
 namespace winlayer::qt {
 

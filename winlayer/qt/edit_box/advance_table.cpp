@@ -1,4 +1,4 @@
-#include "winlayer/qt/advance_table.h"
+#include "winlayer/qt/edit_box/advance_table.h"
 
 #include <QString>
 #include <map>

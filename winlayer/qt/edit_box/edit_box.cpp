@@ -1,4 +1,4 @@
-#include "winlayer/qt/edit_box.h"
+#include "winlayer/qt/edit_box/edit_box.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,8 +11,8 @@
 #include <QMenu>
 #include <QMimeData>
 
-#include "winlayer/qt/accessible_edit_box.h"
-#include "winlayer/qt/clipboard.h"
+#include "winlayer/qt/edit_box/accessible_edit_box.h"
+#include "winlayer/qt/x11/clipboard.h"
 #include "winlayer/qt/text.h"
 #include "winlayer/qt/window.h"
 #include "winlayer/text_rules.h"

@@ -23,8 +23,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "winlayer/qt/text_widths.h"
-#include "winlayer/qt/undo_history.h"
+#include "winlayer/qt/edit_box/text_widths.h"
+#include "winlayer/qt/edit_box/undo_history.h"
 
 namespace winlayer::qt {
 

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 
-#include "winlayer/qt/edit_box.h"
+#include "winlayer/qt/edit_box/edit_box.h"
 
 namespace winlayer::qt {
 namespace {

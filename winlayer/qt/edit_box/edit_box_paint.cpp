@@ -7,7 +7,7 @@
 #include <QStyleOptionFrame>
 #include <algorithm>
 
-#include "winlayer/qt/edit_box.h"
+#include "winlayer/qt/edit_box/edit_box.h"
 
 namespace winlayer::qt {
 namespace {

@@ -1,4 +1,4 @@
-#include "winlayer/qt/text_widths.h"
+#include "winlayer/qt/edit_box/text_widths.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "winlayer/qt/advance_table.h"
+#include "winlayer/qt/edit_box/advance_table.h"
 
 namespace winlayer::qt {
 

@@ -1,4 +1,4 @@
-#include "winlayer/qt/undo_history.h"
+#include "winlayer/qt/edit_box/undo_history.h"
 
 #include <utility>
 

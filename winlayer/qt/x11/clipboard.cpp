@@ -1,4 +1,4 @@
-#include "winlayer/qt/clipboard.h"
+#include "winlayer/qt/x11/clipboard.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +18,7 @@
 #include <xcb/xcb.h>
 
 #include "winlayer/qt/window.h"
-#include "winlayer/qt/x11_window_manager.h"
+#include "winlayer/qt/x11/x11_window_manager.h"
 
 namespace winlayer::qt {
 namespace {

@@ -1,4 +1,4 @@
-#include "winlayer/qt/x11_window_manager.h"
+#include "winlayer/qt/x11/x11_window_manager.h"
 
 #include <chrono>
 #include <cstdlib>

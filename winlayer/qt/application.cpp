@@ -18,7 +18,8 @@
 // - the run-time report, shown only once an event's handling has been unwound, and the size of a
 //   failed request for memory (failed_request.h);
 // - a display that cannot be used and a session bus that does not answer, found before the
-//   toolkit starts (display.h, session_bus.h);
+//   toolkit starts (probes/display.h, probes/session_bus.h), and the toolkit's own start
+//   watched (toolkit_start.h);
 // - the default font, the Fusion style, Chinese captions on the message boxes' buttons.
 // What it leaves to Qt: the event loop and its nested loops, push buttons, message boxes, what a
 // box copies and the pastes of other platforms than X11, activation after a window closes, and
@@ -52,13 +53,14 @@
 #include "winlayer/placement.h"
 #include "winlayer/scale.h"
 #include "winlayer/qt/controls.h"
-#include "winlayer/qt/desktop_density.h"
-#include "winlayer/qt/display.h"
+#include "winlayer/qt/x11/desktop_density.h"
+#include "winlayer/qt/probes/display.h"
 #include "winlayer/qt/failed_request.h"
-#include "winlayer/qt/session_bus.h"
+#include "winlayer/qt/probes/session_bus.h"
 #include "winlayer/qt/text.h"
+#include "winlayer/qt/toolkit_start.h"
 #include "winlayer/qt/window.h"
-#include "winlayer/qt/x11_window_manager.h"
+#include "winlayer/qt/x11/x11_window_manager.h"
 
 namespace winlayer {
 namespace qt {

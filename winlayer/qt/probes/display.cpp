@@ -1,4 +1,4 @@
-#include "winlayer/qt/display.h"
+#include "winlayer/qt/probes/display.h"
 
 #include <chrono>
 #include <cstdio>
@@ -12,9 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include <QByteArray>
-#include <QString>
-#include <QtGlobal>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -38,28 +35,6 @@ std::string variable(const char* name) {
 std::string named(const char* name) {
     const std::string value = variable(name);
     return value.empty() ? "(none named)" : value;
-}
-
-// The platforms in the order the toolkit tries them: those named in QT_QPA_PLATFORM
-// ("wayland;xcb"), else X11 in an X11 session, else Wayland first wherever a compositor is named
-// or the session says it is a Wayland one, X11 alone otherwise.
-std::vector<std::string> platformsToTry() {
-    std::vector<std::string> platforms;
-    std::string named = variable("QT_QPA_PLATFORM");
-    const std::string session = variable("XDG_SESSION_TYPE");
-    if (named.empty()) {
-        const bool wayland =
-            session == "wayland" || (session != "x11" && !variable("WAYLAND_DISPLAY").empty());
-        named = wayland ? "wayland;xcb" : "xcb";
-    }
-    for (std::size_t start = 0; start <= named.size();) {
-        const std::size_t end = std::min(named.find(';', start), named.size());
-        // "xcb:display=:1" names a plugin with its options
-        const std::string entry = named.substr(start, end - start);
-        platforms.push_back(entry.substr(0, entry.find(':')));
-        start = end + 1;
-    }
-    return platforms;
 }
 
 // A compositor listens on $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY, or on WAYLAND_DISPLAY itself when it
@@ -118,51 +93,38 @@ std::string x11Problem() {
     return {};
 }
 
-std::string programFileName(const char* programName) {
-    const std::string_view path(programName);
-    return std::string(path.substr(path.find_last_of('/') + 1));
+}  // namespace
+
+std::vector<std::string> platformsToTry(std::string_view named, std::string_view session,
+                                        std::string_view waylandDisplay) {
+    if (named.empty()) {
+        const bool wayland = session == "wayland" || (session != "x11" && !waylandDisplay.empty());
+        named = wayland ? "wayland;xcb" : "xcb";
+    }
+    std::vector<std::string> platforms;
+    for (std::size_t start = 0; start <= named.size();) {
+        const std::size_t end = std::min(named.find(';', start), named.size());
+        // "xcb:display=:1" names a plugin with its options
+        const std::string_view entry = named.substr(start, end - start);
+        platforms.emplace_back(entry.substr(0, entry.find(':')));
+        start = end + 1;
+    }
+    return platforms;
 }
 
-void sayNoDisplay(const std::string& programName, const std::string& why) {
-    std::fprintf(stderr, "%s: no graphical display found: %s\n", programName.c_str(), why.c_str());
+void sayNoDisplay(const char* programName, std::string_view why) {
+    const std::string_view path(programName);
+    const std::string_view program = path.substr(path.find_last_of('/') + 1);
+    std::fprintf(stderr, "%.*s: no graphical display found: %.*s\n", int(program.size()),
+                 program.data(), int(why.size()), why.data());
     std::fflush(stderr);
 }
 
-// What the toolkit said while it started, held back until it has (one at a time: the toolkit
-// starts once, on the main thread).
-struct HeldMessage {
-    QtMsgType type;
-    std::string category;
-    QString text;
-};
-// What XDG_RUNTIME_DIR names while the toolkit starts, if it was unset: no directory, and nothing
-// can be made there.
-constexpr char noRuntimeDirectory[] = "/dev/null";
-bool runtimeDirectoryStandIn = false;
-std::optional<QByteArray> temporaryDirectory;  // TMPDIR as the program was given it
-
-std::string startingProgram;
-std::vector<HeldMessage> heldMessages;
-QtMessageHandler passOn = nullptr;
-
-void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtFatalMsg) {
-        // The toolkit found no platform it could start on, e.g. QT_QPA_PLATFORM=nosuch, and is
-        // about to abort; what it tried is in the messages held back.
-        const std::string platforms = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
-        sayNoDisplay(startingProgram, "the toolkit could start none of the platforms " +
-                                          (platforms.empty() ? "it knows" : platforms));
-        // Not exit(): the toolkit is half made, and its static objects are not to be undone.
-        std::_Exit(1);
-    }
-    heldMessages.push_back({type, context.category ? context.category : "", text});
-}
-
-}  // namespace
-
 std::string unusableDisplay() {
     std::vector<std::string> tried;
-    for (const std::string& platform : platformsToTry()) {
+    for (const std::string& platform :
+         platformsToTry(variable("QT_QPA_PLATFORM"), variable("XDG_SESSION_TYPE"),
+                        variable("WAYLAND_DISPLAY"))) {
         if (platform == "xcb") {
             std::string problem = x11Problem();
             if (problem.empty()) return {};
@@ -182,39 +144,8 @@ std::string unusableDisplay() {
 void requireUsableDisplay(const char* programName) {
     const std::string why = unusableDisplay();
     if (why.empty()) return;
-    sayNoDisplay(programFileName(programName), why);
+    sayNoDisplay(programName, why);
     std::exit(1);
-}
-
-ToolkitStart::ToolkitStart(const char* programName) {
-    startingProgram = programFileName(programName);
-    passOn = qInstallMessageHandler(&holdStartMessage);
-    runtimeDirectoryStandIn = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
-    if (runtimeDirectoryStandIn) {
-        if (qEnvironmentVariableIsSet("TMPDIR")) temporaryDirectory = qgetenv("TMPDIR");
-        qputenv("XDG_RUNTIME_DIR", noRuntimeDirectory);
-        qputenv("TMPDIR", noRuntimeDirectory);
-    }
-}
-
-ToolkitStart::~ToolkitStart() {
-    qInstallMessageHandler(passOn);
-    if (runtimeDirectoryStandIn) {
-        qunsetenv("XDG_RUNTIME_DIR");
-        if (temporaryDirectory) {
-            qputenv("TMPDIR", *temporaryDirectory);
-        } else {
-            qunsetenv("TMPDIR");
-        }
-    }
-    for (const HeldMessage& held : heldMessages) {
-        if (runtimeDirectoryStandIn && held.text.contains(QLatin1String(noRuntimeDirectory)))
-            continue;
-        const QMessageLogContext context(nullptr, 0, nullptr,
-                                         held.category.empty() ? nullptr : held.category.c_str());
-        if (passOn) passOn(held.type, context, held.text);
-    }
-    heldMessages.clear();
 }
 
 }  // namespace winlayer::qt

@@ -4,36 +4,35 @@
 // compositor has gone), on a screen the server does not have (DISPLAY=:0.1 on a one-screen
 // server) or on a platform it does not know (QT_QPA_PLATFORM=nosuch), and would wait forever on
 // a server that accepts the connection and never answers. Here the program says in one line what
-// is missing and ends with 1 instead. Not here: anything after the toolkit has started (a server
-// that goes away later ends the program the toolkit's way).
+// is missing and ends with 1 instead. The probes use no Qt: they run before it starts. Not here:
+// anything after the toolkit has started (a server that goes away later ends the program the
+// toolkit's way), nor the toolkit's own start (toolkit_start.h).
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace winlayer::qt {
 
+// The platforms in the order the toolkit tries them, from QT_QPA_PLATFORM (`named`),
+// XDG_SESSION_TYPE (`session`) and WAYLAND_DISPLAY: those named ("wayland;xcb", each without the
+// options of "xcb:display=:1"), else X11 in an X11 session, else Wayland first wherever a
+// compositor is named or the session says it is a Wayland one, X11 alone otherwise.
+std::vector<std::string> platformsToTry(std::string_view named, std::string_view session,
+                                        std::string_view waylandDisplay);
+
 // Empty when one of the platforms the toolkit will try can be used, else what was tried, e.g.
 // "the X display :99 does not answer". Platforms that need no display (offscreen) can always be
-// used; one the toolkit may not know is left to it, and to ToolkitStart below.
+// used; one the toolkit may not know is left to it, and to ToolkitStart (toolkit_start.h).
 std::string unusableDisplay();
 
 // Ends the program with "<program>: no graphical display found: <why>" and 1 when
 // unusableDisplay() says why.
 void requireUsableDisplay(const char* programName);
 
-// Held while the toolkit's application object is made. The toolkit's messages meanwhile are held
-// back and passed on once it has started; if it cannot start on any platform it would abort, and
-// the program ends with one line and 1 instead. With XDG_RUNTIME_DIR unset, the toolkit's start
-// would make /tmp/runtime-<user> and leave it, with a warning, only to look there for a Flatpak
-// sandbox's marker file: meanwhile that variable and TMPDIR, where the toolkit falls back to,
-// name /dev/null, where no directory can be made, so that it looks no further and writes nothing,
-// and its notes on that are dropped.
-class ToolkitStart {
-public:
-    explicit ToolkitStart(const char* programName);
-    ~ToolkitStart();
-    ToolkitStart(const ToolkitStart&) = delete;
-    ToolkitStart& operator=(const ToolkitStart&) = delete;
-};
+// Says on standard error "<program>: no graphical display found: <why>", the program named by the
+// file name of `programName`.
+void sayNoDisplay(const char* programName, std::string_view why);
 
 }  // namespace winlayer::qt

@@ -31,7 +31,8 @@ int hexDigit(char c) {
     return -1;
 }
 
-// A D-Bus address value with its %xx escapes undone, e.g. "/tmp/dbus%2dabc" is "/tmp/dbus-abc".
+}  // namespace
+
 std::string unescaped(std::string_view value) {
     std::string plain;
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -47,8 +48,6 @@ std::string unescaped(std::string_view value) {
     return plain;
 }
 
-// The socket of a "unix:path=..." or "unix:abstract=..." entry; empty for any other kind of
-// entry (tcp:, launchd:, unix:tmpdir= which only a server listens on), which is not probed.
 std::string unixSocketOf(std::string_view entry, bool& abstract) {
     if (!entry.starts_with("unix:")) return {};
     entry.remove_prefix(5);
@@ -65,6 +64,8 @@ std::string unixSocketOf(std::string_view entry, bool& abstract) {
     }
     return {};
 }
+
+namespace {
 
 // Whether the bus at `socketPath` answers the greeting every D-Bus client opens with (a zero byte,
 // then AUTH EXTERNAL with the user's id) within `until`. Any answer counts, a refusal too: a bus

@@ -2,10 +2,23 @@
 // The bridge asks the session bus for the accessibility bus on the main thread, as the first
 // label is named, and waits for the answer: a bus that took the connection and never answers
 // (a hung dbus-daemon, a socket some other program holds open) would keep the first window from
-// ever showing. Not here: the accessibility itself (controls.h), and any later use of the bus.
+// ever showing. It uses no Qt: it runs before Qt starts. Not here: the accessibility itself
+// (controls.h), and any later use of the bus.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace winlayer::qt {
+
+// A D-Bus address value with its %xx escapes undone, e.g. "/tmp/dbus%2dabc" is "/tmp/dbus-abc";
+// a "%" not followed by two hex digits stays as it is.
+std::string unescaped(std::string_view value);
+
+// The socket of a "unix:path=..." or "unix:abstract=..." entry of a D-Bus address, unescaped,
+// `abstract` telling which; empty for any other kind of entry (tcp:, launchd:, unix:tmpdir= which
+// only a server listens on), which is not probed.
+std::string unixSocketOf(std::string_view entry, bool& abstract);
 
 // With no bus announced, or one announced that does not answer a greeting in time, the program
 // runs without a session bus: DBUS_SESSION_BUS_ADDRESS becomes "disabled:", which libdbus refuses

@@ -1,4 +1,4 @@
-#include "winlayer/qt/desktop_density.h"
+#include "winlayer/qt/x11/desktop_density.h"
 
 #include <cstdlib>
 
@@ -6,14 +6,10 @@
 #include <QGuiApplication>
 #include <xcb/xcb.h>
 
+#include "winlayer/qt/x11/x11_window_manager.h"
+
 namespace winlayer::qt {
 namespace {
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 ? x11->connection()
-                                                                         : nullptr;
-}
 
 xcb_screen_t* x11Screen(xcb_connection_t* x) {
     return xcb_setup_roots_iterator(xcb_get_setup(x)).data;

@@ -1,4 +1,4 @@
-#include "winlayer/qt/session_bus.h"
+#include "winlayer/qt/probes/session_bus.h"
 
 #include <algorithm>
 #include <chrono>

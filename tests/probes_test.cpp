@@ -73,7 +73,9 @@ TEST(Probes, OnlyAUnixPathOrAbstractEntryNamesASocketToGreet) {
     for (const auto& c : cases) {
         bool abstract = false;
         EXPECT_EQ(winlayer::qt::unixSocketOf(c.entry, abstract), c.socket) << c.entry;
-        if (!c.socket.empty()) EXPECT_EQ(abstract, c.abstract) << c.entry;
+        if (!c.socket.empty()) {
+            EXPECT_EQ(abstract, c.abstract) << c.entry;
+        }
     }
 }
 

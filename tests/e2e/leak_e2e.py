@@ -18,6 +18,7 @@ import re
 import unittest
 from pathlib import Path
 
+from deadlines import scaled
 from desktop import ARTIFACTS, DesktopTest, centre
 from sessions import FrontdualWalk, click_every_row
 from windows import FRONTDUAL, LOCAL_ROWS, ONLINE_ROWS
@@ -114,7 +115,7 @@ class Leaks(DesktopTest):
             walk.cycle()
         last = resident_kb(self.desktop.program_pid(process))
         walk.end()
-        code = process.wait(120)
+        code = process.wait(scaled(120))
         report = report_path.read_text(errors="replace")
         self.assertNotIn("ERROR: AddressSanitizer", report)
         self.assertNotIn("runtime error:", report)

@@ -7,6 +7,7 @@ import time
 import unittest
 from pathlib import Path
 
+from deadlines import scaled
 from desktop import DesktopTest, centre, wait_until
 from sessions import FrontdualWalk
 from windows import (BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, LOCAL_ROWS, MODE, ONLINE,
@@ -86,7 +87,7 @@ class CloseWithContextMenuOpen(DesktopTest):
                 window = self.desktop.wait_active(LITE)
                 open_context_menu(self.desktop, FRONTLITE, window, getattr(LITE_ROWS[row], box))
                 self.desktop.request_close(window)
-                self.assertEqual(process.wait(10), 0)
+                self.assertEqual(process.wait(scaled(10)), 0)
                 self.assertEqual(popup_menus(self.desktop, FRONTLITE), [])
 
     def test_frontdual_conversion_window_gives_back_the_mode_window(self):
@@ -118,7 +119,7 @@ class CloseWithContextMenuOpen(DesktopTest):
             walk.x.wait_active(MODE)
             self.assertIsNone(process.poll(), "the program ended")
             self.desktop.request_close(mode)
-            self.assertEqual(process.wait(10), 0)
+            self.assertEqual(process.wait(scaled(10)), 0)
         finally:
             walk.close()
 
@@ -168,7 +169,7 @@ class MemoryRunsOut(DesktopTest):
             shot.pixel(x, y)[0] > 180 and max(shot.pixel(x, y)[1:]) < 80
             for x in range(left, left + 80) for y in range(top, top + height)))
         self.desktop.run("xdotool", "windowactivate", "--sync", str(report), "key", "Return")
-        self.assertEqual(process.wait(30), 255)
+        self.assertEqual(process.wait(scaled(30)), 255)
 
     def test_frontlite_ends_through_the_report(self):
         for what, margin, click in self.CASES:
@@ -208,7 +209,7 @@ class MemoryRunsOutAsAWindowOpens(DesktopTest):
         if self.desktop.visible_windows("错误"):
             report = int(self.desktop.visible_windows("错误")[0])
             self.desktop.run("xdotool", "windowactivate", "--sync", str(report), "key", "Return")
-            return process.wait(30)
+            return process.wait(scaled(30))
         return "opened" if process.poll() is None else process.poll()
 
     def opening(self, program, prepare, open_, opened):

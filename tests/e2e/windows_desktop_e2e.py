@@ -13,6 +13,7 @@ import zipfile
 from pathlib import Path
 
 import frontdual_e2e
+from deadlines import scaled
 from desktop import WINE_PREFIX, ProgramTest, centre, wait_until
 from windows import (BOX, CONTROLS, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, MODE, ONLINE,
                      check_headings)
@@ -111,7 +112,7 @@ class MemoryRunsOut(ProgramTest):
     def edit_lengths(self):
         """{(left, top): length} of the window's edit boxes, once its thread answers again."""
         output = subprocess.run(["wine", EDIT_LENGTHS, LITE], env=self.desktop.env,
-                                capture_output=True, text=True, check=True, timeout=180).stdout
+                                capture_output=True, text=True, check=True, timeout=scaled(180)).stdout
         return {(int(left), int(top)): int(length)
                 for _, left, top, length in map(str.split, output.splitlines())}
 
@@ -222,7 +223,7 @@ class CommandLine(unittest.TestCase):
     def answer(self, program, option):
         environment = {**os.environ, "WINEPREFIX": WINE_PREFIX, "WINEDEBUG": "-all"}
         return subprocess.run([WINE_RUN, WINE_PREFIX, program, option], env=environment,
-                              capture_output=True, timeout=120, check=False)
+                              capture_output=True, timeout=scaled(120), check=False)
 
     def test_help_and_version(self):
         for program, name in ((FRONTLITE, "frontlite"), (FRONTDUAL, "frontdual")):

@@ -53,7 +53,7 @@ class BadInput(DesktopTest):
         walk = FrontdualWalk(self.desktop)
         try:
             walk.greet()
-            walk.x.press("Tab")
+            walk.press("Tab")
             window = walk.open(ONLINE)
             self.check_cases(process, window, ONLINE_ROWS[1:2])
             walk.close_window()

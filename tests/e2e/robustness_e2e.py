@@ -218,8 +218,10 @@ class MemoryRunsOut(DesktopTest):
         for margin in margins:
             with self.subTest(margin=margin):
                 self.launch_frontlite()
-                results[margin] = run(margin)
-                self.desktop.kill(self.program)
+                try:
+                    results[margin] = run(margin)
+                finally:
+                    self.desktop.kill(self.program)
         print(f"\nthe request that failed, by margin: {results}")
         return results
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "core/fatal.h"
 #include "core/link.h"
 #include "link_settings.h"
+#include "support/form_decoding.h"
 
 namespace {
 
@@ -98,32 +100,12 @@ TEST(TextJoin, JoinsAbsentEmptyAndLongTexts) {
 
 using Query = std::vector<std::pair<std::string, std::string>>;
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// Form decoding of one key or value: "+" is a blank, "%XX" the byte XX. A "%" without two hex
-// digits after it, e.g. "%zz", fails the test, since a backend would reject or misread the link.
+// One key or value form-decoded (support/form_decoding.h); a broken escape fails the test, since a
+// backend would reject or misread the link.
 std::string formDecoded(std::string_view text) {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            decoded += ' ';
-        } else if (text[i] != '%') {
-            decoded += text[i];
-        } else if (i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            ADD_FAILURE() << "broken escape in " << text;
-            return {};
-        }
-    }
-    return decoded;
+    std::optional<std::string> decoded = test_support::formDecoded(text);
+    if (!decoded) ADD_FAILURE() << "broken escape in " << text;
+    return decoded.value_or(std::string());
 }
 
 // Decodes a link's query the way a backend does: it starts after the first "?", ends at a "#"

@@ -121,7 +121,9 @@ class ScreenReader(unittest.TestCase):
         self.pump()
         self.events.clear()
         self.desktop.key("Tab", "Tab")
-        self.pump(1.5)
+        # The first event about the result box, whenever a loaded machine delivers it.
+        wait_until(lambda: self.pump(0.2) or any(e[1] == "Clash 转换后" for e in self.events),
+                   10, "an event about the result box")
         about_result = [e for e in self.events if e[1] == "Clash 转换后"]
         self.assertTrue(about_result, self.events)
         self.assertEqual(about_result[0], ("object:state-changed:focused", "Clash 转换后", 1),

@@ -7,6 +7,7 @@ window takes them all."""
 import time
 import unittest
 
+from deadlines import scaled
 from desktop import DesktopTest
 from sessions import FrontdualWalk
 from windows import FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, ONLINE, ONLINE_ROWS
@@ -45,21 +46,21 @@ class BadInput(DesktopTest):
         window = self.desktop.wait_active(LITE)
         self.check_cases(process, window, LITE_ROWS)
         self.desktop.key("Escape")
-        self.assertEqual(process.wait(10), 0)
+        self.assertEqual(process.wait(scaled(10)), 0)
 
     def test_frontdual_online_mixed_row_links_whatever_the_box_holds(self):
         process = self.desktop.launch(FRONTDUAL)
         walk = FrontdualWalk(self.desktop)
         try:
             walk.greet()
-            walk.x.press("Tab")
+            walk.press("Tab")
             window = walk.open(ONLINE)
             self.check_cases(process, window, ONLINE_ROWS[1:2])
             walk.close_window()
             walk.end()
         finally:
             walk.close()
-        self.assertEqual(process.wait(10), 0)
+        self.assertEqual(process.wait(scaled(10)), 0)
 
 
 if __name__ == "__main__":

@@ -8,8 +8,9 @@ programs on X11, and "wine", the Win32 programs of the Windows tree under Wine. 
 by CTest in each tree) names the one a suite runs on; every suite is written once for both, and a
 test that only one of them can run says so with @only_on.
 
-Tests wait by polling (wait_until), never by a fixed sleep: on a machine with two busy processes
-per core a sleep that is long enough on a quiet one is not. Where a test must show that something
+Tests wait by polling (wait_until), never by a fixed sleep: on a machine with four busy processes
+per core a sleep that is long enough on a quiet one is not. Each deadline is scaled by the run's
+E2E_TIME_FACTOR (deadlines.py). Where a test must show that something
 did NOT happen, settle() first makes sure that the window manager and the program have handled
 everything asked of them so far."""
 import contextlib
@@ -24,6 +25,7 @@ import unittest
 from pathlib import Path
 
 import xdirect
+from deadlines import scaled
 
 ARTIFACTS = Path(os.environ.get("ARTIFACTS", tempfile.gettempdir()))
 
@@ -32,16 +34,18 @@ BOX_END_MARKER = "~"
 
 
 def wait_until(condition, timeout=30.0, what="condition"):
-    """Polls `condition` until it returns something true, and returns that. The timeouts are
-    long enough for a machine with two busy processes per core (scripts/lib/load), where a tool
-    process or a window's answer can wait seconds for a core."""
-    deadline = time.monotonic() + timeout
+    """Polls `condition` until it returns something true, and returns that. `timeout` is what a
+    quiet machine needs with room to spare; it is scaled by the run's E2E_TIME_FACTOR, which
+    scripts/lib/load sets for a machine where a tool process or a window's answer can wait
+    seconds for a core."""
+    limit = scaled(timeout)
+    deadline = time.monotonic() + limit
     while True:
         result = condition()
         if result:
             return result
         if time.monotonic() > deadline:
-            raise TimeoutError(f"timed out waiting for {what}")
+            raise TimeoutError(f"timed out waiting for {what} ({limit:.0f} s)")
         time.sleep(0.02)
 
 
@@ -601,7 +605,7 @@ class ProgramTest(DesktopTest):
 
     def ended_with(self, code):
         """The program ends with `code`, its windows gone."""
-        self.assertEqual(self.program.wait(self.desktop.END_TIMEOUT), code)
+        self.assertEqual(self.program.wait(scaled(self.desktop.END_TIMEOUT)), code)
         self.desktop.wait_windows_gone()
 
 

@@ -5,6 +5,7 @@ import os
 import unittest
 
 from desktop import ProgramTest, centre, wait_until
+from sessions import FrontdualWalk
 from windows import (BOX, CONTROLS, FRAMES, LOCAL, LOCAL_ROWS, MODE, ONLINE, ONLINE_KEYS,
                      ONLINE_ROWS, check_rows)
 
@@ -34,16 +35,17 @@ class Frontdual(ProgramTest):
         lines = self.desktop.run("wmctrl", "-l").splitlines()
         return sorted(line.split(None, 3)[3] for line in lines if len(line.split(None, 3)) == 4)
 
+    def setUp(self):
+        super().setUp()
+        self.walk = FrontdualWalk(self.desktop)
+        self.addCleanup(self.walk.close)
+
     def greet(self):
-        self.desktop.key("Return")
-        return self.desktop.wait_active(MODE)
+        return self.walk.greet()
 
     def choose(self, mode, button, title, dismiss="Return"):
         """Clicks the mode button, dismisses the information box, and returns the window."""
-        self.desktop.click_in(mode, *centre(MODE_BUTTONS[button]))
-        self.desktop.wait_active(BOX)
-        self.desktop.key(dismiss)
-        return self.desktop.wait_active(title)
+        return self.walk.choose(mode, button, title, dismiss)
 
     def frame_of(self, window):
         return self.desktop.geometry(self.desktop.frame(window))

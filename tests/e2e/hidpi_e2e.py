@@ -1,14 +1,25 @@
-"""Both programs on a HiDPI X desktop: the desktop's Xft.dpi (as `xrdb -merge` sets it, and as
-desktops set it from their scaling setting) over 96, exactly, enlarges every place, size, font and
-the picture's tile, each edge rounded; a window that would then not fit on its screen opens at the
-largest scale at which it does; and any density the desktop claims gives a window of the screen's
-size at most."""
-import copy
-import unittest
-from pathlib import Path
+"""Both programs on a HiDPI desktop, the Qt programs on X11 and the Windows programs under Wine
+(E2E_DESKTOP): the density the desktop sets (X11's Xft.dpi, as `xrdb -merge` sets it and as
+desktops set it from their scaling setting; Windows' LogPixels, 96 to 192 for 100 % to 200 %)
+over 96, exactly, enlarges every place, size, font and the picture's tile, each edge rounded; a
+window that would then not fit on its screen opens at the largest scale at which it does; any
+density the desktop claims gives a window of the screen's size at most; and under Wine a window
+moved to a monitor of another density (WM_DPICHANGED) is laid out again there.
 
-from desktop import Desktop, DesktopTest, centre
+Where a window is and how large: on X11 its window manager's frame, under Wine the X window,
+which is the Win32 window's outer rectangle; Wine's frame differs from Windows' by a pixel or
+two, and the sizes are Windows'."""
+import copy
+import os
+import unittest
+
+from desktop import DESKTOP, DesktopTest, only_on, wait_until
+from processes import status
+from sessions import FrontdualWalk
 from windows import BOX, CONTROLS, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, MODE, ONLINE, ONLINE_ROWS
+
+DPI_CHANGED_FRONTLITE = os.environ.get(
+    "DPI_CHANGED_FRONTLITE", "build-windows/tests/dpi_changed_frontlite.exe")
 
 TILE = (139, 132)
 # Black blots of the picture at 96 dpi, clear of every control and text at each density: two
@@ -19,6 +30,9 @@ DOTS = [(0, 0, 36, 65), (0, 0, 102, 61), (0, 0, 72, 103), (1, 0, 36, 65), (1, 2,
 # frontlite's outer size at each density: 325 x 530 times the density over 96, rounded.
 FRONTLITE_SIZES = {96: (325, 530), 120: (406, 662), 144: (487, 795), 168: (569, 927),
                    192: (650, 1060)}
+
+# How far, in pixels, a window's outer edges may lie from Windows' under Wine's frame.
+CLOSE = {"x11": 0, "wine": 3}[DESKTOP.NAME]
 
 
 def edge(pixels, dpi):
@@ -43,56 +57,80 @@ def centred(screen, size):
     return ((screen[0] - size[0]) // 2, (screen[1] - size[1]) // 2) + tuple(size)
 
 
-class Density:
-    """Sets Xft.dpi on the test's desktop for one run of a program, and takes it off again."""
+class Densities:
+    """What the tests of both desktops share: a program started and waited for, the window's
+    outer rectangle, and a link composed through a row where the density puts it."""
 
-    def set_density(self, dpi):
-        self.desktop.run("xrdb", "-merge", input=f"Xft.dpi: {dpi}\n".encode())
+    def setUp(self):
+        self.program = None
 
     def tearDown(self):
-        self.desktop.run("xrdb", "-remove")
+        if self.program and self.program.poll() is None:
+            self.desktop.kill(self.program)
+        self.desktop.wait_windows_gone()
+
+    def launch(self, program, title):
+        self.program = self.desktop.launch(program)
+        return self.desktop.wait_focused(title)
+
+    def outer(self, window):
+        return self.desktop.geometry(window if self.desktop.NAME == "wine"
+                                     else self.desktop.frame(window))
+
+    def assertCloseTo(self, actual, expected):
+        for got, wanted in zip(actual, expected):
+            self.assertLessEqual(abs(got - wanted), CLOSE, (actual, expected))
+
+    def compose(self, window, row, dpi):
+        row = scaled_row(row, dpi)
+        held, link = self.desktop.convert(window, row, b"https://example.com/s")
+        self.assertEqual(held, "https://example.com/s")
+        row.check_link(self, link, held)
 
 
-class Frontlite(Density, DesktopTest):
+class Frontlite(Densities, DesktopTest):
     def test_every_place_size_and_tile_grows_by_the_density_over_96(self):
         for dpi, size in FRONTLITE_SIZES.items():
-            with self.subTest(dpi=dpi):
-                self.set_density(dpi)
-                program = self.desktop.launch(FRONTLITE)
+            with self.subTest(dpi=dpi), self.desktop.density(dpi):
+                window = self.launch(FRONTLITE, LITE)
                 try:
-                    window = self.desktop.wait_active(LITE)
-                    frame = self.desktop.geometry(self.desktop.frame(window))
-                    self.assertEqual(frame, centred(self.desktop.size, size))
-                    self.check_tiles(window, dpi)
+                    self.assertCloseTo(self.outer(window), centred(self.desktop.size, size))
+                    if self.desktop.NAME == "x11":
+                        self.check_tiles(window, dpi)
                     # The second row's boxes and button where the density puts them: a link is
                     # composed and read back through them.
-                    row = scaled_row(LITE_ROWS[1], dpi)
-                    held, link = self.desktop.convert(window, row, b"https://example.com/s")
-                    self.assertEqual(held, "https://example.com/s")
-                    row.check_link(self, link, held)
+                    self.compose(window, LITE_ROWS[1], dpi)
                 finally:
-                    self.desktop.kill(program)
+                    self.desktop.kill(self.program)
 
+    @only_on("x11")
     def test_any_density_the_desktop_claims_opens_a_window_no_larger_than_the_screen(self):
         # 4800 once opened 16250 x 26500 pixels (1.7 GB resident), 2147483647 overflowed an int;
         # each now opens at the largest scale at which frontlite fits: 195 dpi, 660 x 1077.
         for dpi in [4800, 9600, 2147483647]:
-            with self.subTest(dpi=dpi):
-                self.set_density(dpi)
-                program = self.desktop.launch(FRONTLITE)
+            with self.subTest(dpi=dpi), self.desktop.density(dpi):
+                window = self.launch(FRONTLITE, LITE)
                 try:
-                    window = self.desktop.wait_active(LITE)
-                    frame = self.desktop.geometry(self.desktop.frame(window))
-                    self.assertEqual(frame, centred(self.desktop.size, (660, 1077)))
-                    status = Path(f"/proc/{Desktop.program_pid(program)}/status").read_text()
-                    resident = int(status.split("VmRSS:")[1].split()[0]) * 1024
+                    self.assertEqual(self.outer(window), centred(self.desktop.size, (660, 1077)))
+                    resident = status(self.desktop.program_pid(self.program), "VmRSS")
                     # A third of the 1.7 GB, with room for a sanitizer build's shadow memory.
                     self.assertLess(resident, 512 << 20)
                 finally:
-                    self.desktop.kill(program)
+                    self.desktop.kill(self.program)
+
+    @only_on("wine")
+    def test_moved_to_a_monitor_of_another_density_it_is_laid_out_again_there(self):
+        # At 96 dpi the window opens at 325 x 530; the program then receives WM_DPICHANGED for
+        # 144 dpi with the rectangle (100, 50) to (587, 845), as Windows sends it.
+        with self.desktop.density(96):
+            window = self.launch(DPI_CHANGED_FRONTLITE, LITE)
+            wait_until(lambda: self.desktop.geometry(window)[2:] == (487, 795), 20,
+                       "the window at 144 dpi")
+            self.assertEqual(self.desktop.geometry(window), (100, 50, 487, 795))
+            self.compose(window, LITE_ROWS[1], 144)
 
     def check_tiles(self, window, dpi):
-        left, top, _, _ = self.desktop.geometry(window)
+        left, top, _, _ = self.desktop.client_area(window)
         shot = self.desktop.screenshot_when(
             f"frontlite-{dpi}dpi", lambda shot: min(shot.pixel(left + 1, top + 1)) > 230)
         # The middle of each blot's pixel where the density puts it, in the tile where the
@@ -105,35 +143,30 @@ class Frontlite(Density, DesktopTest):
             self.assertLess(max(shot.pixel(*place)), 60, (across, down, x, y))
 
 
-class OnlineWindow(Density, unittest.TestCase):
+class OnlineWindow(Densities, unittest.TestCase):
     """frontdual's tallest window, 352 x 655 at 96 dpi, at 200 %: 1310 lines on a screen of
-    2160, but on one of 1080 as tall as fits (158 dpi, 579 x 1078), its last row in reach."""
-
-    def open_online(self, dpi):
-        self.desktop.launch(FRONTDUAL)
-        self.desktop.wait_active(BOX)
-        self.desktop.key("Return")
-        mode = self.desktop.wait_active(MODE)
-        self.desktop.click_in(mode, *centre(scaled_place(CONTROLS[MODE]["按钮2"], dpi)))
-        self.desktop.wait_active(BOX)
-        self.desktop.key("Return")
-        return self.desktop.wait_active(ONLINE)
+    2160, but on one of 1080 as tall as fits (158 dpi, 579 x 1078), its last row in reach. Each
+    test has a desktop of its screen's size."""
 
     def check(self, screen, size, row_dpi):
-        self.desktop = Desktop(*screen).start()
-        try:
-            self.set_density(192)
-            window = self.open_online(192)
-            frame = self.desktop.geometry(self.desktop.frame(window))
-            self.assertEqual(frame, centred(screen, size))
-            row = scaled_row(ONLINE_ROWS[-1], row_dpi)
-            held, link = self.desktop.convert(window, row, b"https://example.com/s")
-            row.check_link(self, link, held)
-        finally:
-            self.desktop.stop()
+        self.desktop = DESKTOP(*screen).start()
+        self.addCleanup(self.desktop.stop)
+        with self.desktop.density(192):
+            self.launch(FRONTDUAL, BOX)
+            walk = FrontdualWalk(self.desktop)
+            self.addCleanup(walk.close)
+            mode = walk.greet()
+            window = walk.choose(mode, "按钮2", ONLINE,
+                                 place=scaled_place(CONTROLS[MODE]["按钮2"], 192))
+            left, top, width, height = self.outer(window)
+            self.assertCloseTo((left, top, width, height), centred(screen, size))
+            self.assertGreaterEqual(top, 0)
+            self.assertLessEqual(top + height, screen[1])
+            self.compose(window, ONLINE_ROWS[-1], row_dpi)
 
     def tearDown(self):
-        pass  # each test's desktop goes with its density
+        if hasattr(self, "desktop"):  # not when its desktop did not start
+            super().tearDown()
 
     def test_on_a_1080_line_screen_it_fits(self):
         self.check((1920, 1080), (579, 1078), 158)

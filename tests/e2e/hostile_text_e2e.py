@@ -6,20 +6,13 @@ import os
 import re
 import time
 import unittest
-from pathlib import Path
 
 from desktop import DesktopTest, centre, wait_until
-from robustness_e2e import MiB, cpu_time, settle, start
+from processes import MiB, cpu_time, start, status
+from sessions import handled_so_far
 from windows import FRONTLITE, LITE, LITE_ROWS
 
 CLOCK_TICKS = 100  # of cpu_time, per second (USER_HZ)
-
-
-def resident_size(pid):
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1]) * 1024
-    raise RuntimeError("no VmRSS")
 
 
 def busy_share(pid, seconds):
@@ -83,9 +76,9 @@ class HostileText(DesktopTest):
         self.desktop.click_in(self.window, *centre(self.box))
         for _ in range(20):
             self.desktop.key("ctrl+a", "ctrl+v")
-            settle(self.pid)
+            handled_so_far(self.desktop, FRONTLITE, self.window, self.box)
         # Kept every paste: 447 MiB. Now the box's text and the one the last paste replaced.
-        size = resident_size(self.pid)
+        size = status(self.pid, "VmRSS")
         print(f"\nresident after twenty pastes of 10 MB: {size / MiB:.0f} MiB")
         self.assertLess(size, 160 * MiB)
         # The last paste can be taken back; the text it replaced was the same link.

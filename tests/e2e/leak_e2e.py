@@ -18,7 +18,9 @@ import re
 import unittest
 from pathlib import Path
 
+from deadlines import scaled
 from desktop import ARTIFACTS, DesktopTest, centre
+from processes import status
 from sessions import FrontdualWalk, click_every_row
 from windows import FRONTDUAL, LOCAL_ROWS, ONLINE_ROWS
 
@@ -75,13 +77,6 @@ def allocated_by_us(frames, program):
     return None
 
 
-def resident_kb(pid):
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1])
-    raise RuntimeError("no VmRSS")
-
-
 class Leaks(DesktopTest):
     def setUp(self):
         self.program = str(Path(FRONTDUAL).resolve())
@@ -109,12 +104,12 @@ class Leaks(DesktopTest):
         walk.close_timeout = 180
         walk.cycle(local, lambda window: click_every_row(self.desktop, window, ONLINE_ROWS))
         walk.close_timeout = 20
-        first = resident_kb(self.desktop.program_pid(process))
+        first = status(self.desktop.program_pid(process), "VmRSS") // 1024
         for _ in range(CYCLES - 1):
             walk.cycle()
-        last = resident_kb(self.desktop.program_pid(process))
+        last = status(self.desktop.program_pid(process), "VmRSS") // 1024
         walk.end()
-        code = process.wait(120)
+        code = process.wait(scaled(120))
         report = report_path.read_text(errors="replace")
         self.assertNotIn("ERROR: AddressSanitizer", report)
         self.assertNotIn("runtime error:", report)

@@ -10,6 +10,7 @@ import threading
 import unittest
 
 from desktop import WINE_PREFIX, ProgramTest, wait_until
+from sessions import FrontdualWalk
 from windows import BOX, CONTROLS, FRONTDUAL, FRONTLITE, LITE, LOCAL, MODE, ONLINE
 
 WINE_RUN = os.environ.get("WINE_RUN", "scripts/lib/wine-run")
@@ -218,16 +219,17 @@ class Frontdual(ScreenReaderTest):
     PROGRAM = FRONTDUAL
     FIRST_WINDOW = BOX
 
+    def setUp(self):
+        super().setUp()
+        self.walk = FrontdualWalk(self.desktop)
+        self.addCleanup(self.walk.close)
+
     def open(self, title):
         """Opens a conversion window from the mode window by the focused mode button."""
-        self.desktop.key("space")
-        self.desktop.wait_focused(BOX)
-        self.desktop.key("Return")
-        return self.desktop.wait_focused(title)
+        return self.walk.open(title)
 
     def greet(self):
-        self.desktop.key("Return")
-        return self.desktop.wait_focused(MODE)
+        return self.walk.greet()
 
     def test_every_window_is_read_with_its_names_and_focus_reported_in_each(self):
         self.greet()

@@ -11,7 +11,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
@@ -54,8 +53,12 @@ class Orca:
             ["orca", "-u", str(settings), "--debug-file", str(self.log)], env=self.env,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Its first words, "Screen reader on.", once it listens.
-        wait_until(lambda: self.process.poll() is not None or self.utterances(),
-                   120, "Orca to start")
+        try:
+            wait_until(lambda: self.process.poll() is not None or self.utterances(),
+                       120, "Orca to start")
+        except TimeoutError:
+            self.stop()
+            raise
         if self.process.poll() is not None:
             raise RuntimeError(f"Orca ended at once ({self.process.returncode}); another Orca "
                                "of this user stops it from starting")
@@ -87,12 +90,35 @@ class Orca:
         return spoken
 
 
+def other_orca():
+    """The pid of an Orca this user already runs, or None: Orca ends at once beside another of
+    the same user, whichever buses each is on."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True,
+                           text=True, check=False).stdout.split()
+    return int(found[0]) if found else None
+
+
 class HeardThroughOrca(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Said at once rather than after every test has waited for an Orca that cannot start.
+        running = other_orca()
+        if running:
+            raise RuntimeError(f"another Orca of this user runs (pid {running}); Orca will not "
+                               "start beside it, so this suite cannot run until it ends")
         cls.desktop = Desktop().start()
-        cls.buses = AccessibilityBuses().start(cls.desktop.env)
-        cls.orca = Orca(cls.desktop.env)
+        try:
+            cls.buses = AccessibilityBuses().start(cls.desktop.env)
+            try:
+                cls.orca = Orca(cls.desktop.env)
+            except BaseException:
+                cls.buses.stop()
+                raise
+        except BaseException:
+            # Nothing of the suite may outlive it: a bus or an X server left running holds
+            # CTest's pipe open until the test's time limit.
+            cls.desktop.stop()
+            raise
 
     @classmethod
     def tearDownClass(cls):
@@ -139,11 +165,30 @@ class HeardThroughOrca(unittest.TestCase):
                 except TimeoutError:
                     self.fail(f"after {keys} Orca said "
                               f"{self.orca.utterances()[before:]}, not {expected}")
-                # What a key brings is spoken at once; a moment more catches a late addition.
-                time.sleep(0.3)
-                spoken = " ".join(self.orca.utterances()[before:])
-                for fragment in absent:
-                    self.assertNotIn(fragment, spoken, keys)
+                if absent:
+                    spoken = " ".join(self.said_before_a_marker_key(before))
+                    for fragment in absent:
+                        self.assertNotIn(fragment, spoken, keys)
+
+    # Orca echoes this key (it leaves flat review and the focus as they are), and says so in the
+    # language of its messages: the test's environment leaves them untranslated.
+    MARKER_KEY, MARKER_ECHO = "Shift_R", "right shift"
+
+    def said_before_a_marker_key(self, before):
+        """What Orca said from utterance `before` on until it echoed a key pressed now: Orca
+        handles keys one at a time, in turn, so everything the keys before made it say has been
+        said by then, however long a loaded machine keeps it from saying it."""
+        pressed_at = len(self.orca.utterances())
+        self.desktop.key(self.MARKER_KEY)
+
+        def echo():
+            spoken = self.orca.utterances()
+            for number in range(pressed_at, len(spoken)):
+                if spoken[number].startswith(self.MARKER_ECHO):
+                    return number + 1  # true even for the first utterance
+            return None
+
+        return self.orca.utterances()[before:wait_until(echo, 20, "Orca to echo a key") - 1]
 
     def test_frontlite(self):
         self.start(FRONTLITE, LITE)

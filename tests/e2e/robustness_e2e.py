@@ -1,78 +1,21 @@
 """Both programs under conditions a short session never meets: a window closed while one of its
-edit boxes shows its context menu, and memory running out in the middle of a paste or a click.
-Each program runs on a session bus of its own (dbus-run-session), so its accessibility bridge
-finds one as on a desktop."""
+edit boxes shows its context menu (whose loop, under Wine, runs inside the window's own), and
+memory running out in the middle of a paste or a click, the Qt programs on X11 and the Windows
+programs under Wine (E2E_DESKTOP). Each program runs on a session bus of its own
+(dbus-run-session), so its accessibility bridge finds one as on a desktop."""
 import os
-import time
+import re
+import subprocess
 import unittest
-from pathlib import Path
 
-from desktop import DesktopTest, centre, wait_until
-from sessions import FrontdualWalk
+from deadlines import scaled
+from desktop import DesktopTest, centre, only_on, wait_until
+from processes import MiB, limit_growth, start
+from sessions import FrontdualWalk, handled_so_far, open_context_menu, popup_menus, right_click
 from windows import (BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, LOCAL_ROWS, MODE, ONLINE,
                      ONLINE_ROWS)
 
-MiB = 1 << 20
-
-
-def visible_windows_of(desktop, program):
-    """The shown windows whose class is the program's name, e.g. "frontlite"."""
-    name = os.path.basename(program)
-    return desktop.run("xdotool", "search", "--onlyvisible", "--classname", f"^{name}$").split()
-
-
-def start(test, program):
-    """Starts `program` on a private session bus; the test's cleanup ends it if it is still
-    running."""
-    process = test.desktop.launch(program)
-    test.addCleanup(test.desktop.kill, process)
-    return process
-
-
-def cpu_time(pid):
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime, stime
-
-
-def settle(pid, quiet=0.5, timeout=120):
-    """Waits until the program has used no processor time for `quiet` seconds: a paste of tens
-    of megabytes arrives in pieces, and the box takes it only once all have come."""
-    deadline = time.monotonic() + timeout
-    last = cpu_time(pid)
-    while time.monotonic() < deadline:
-        time.sleep(quiet)
-        now = cpu_time(pid)
-        if now == last:
-            return
-        last = now
-    raise TimeoutError("the program kept busy")
-
-
-def address_space(pid):
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmSize:"):
-            return int(line.split()[1]) * 1024
-    raise RuntimeError("no VmSize")
-
-
-def limit_growth(desktop, pid, margin):
-    """Lets the program's address space grow by `margin` bytes from now on, and no further."""
-    limit = address_space(pid) + margin
-    desktop.run("prlimit", f"--pid={pid}", f"--as={limit}:{limit}")
-
-
-def popup_menus(desktop, program):
-    """The program's context menus on the screen: its windows that the window manager leaves
-    alone (override-redirect), as Qt makes every popup."""
-    return [window for window in visible_windows_of(desktop, program)
-            if "Override Redirect State: yes" in desktop.run("xwininfo", "-id", window)]
-
-
-def open_context_menu(desktop, program, window, box):
-    left, top, _, _ = desktop.geometry(window)
-    x, y = centre(box)
-    desktop.run("xdotool", "mousemove", "--sync", str(left + x), str(top + y), "click", "3")
-    wait_until(lambda: popup_menus(desktop, program), what="the context menu")
+EDIT_LENGTHS = os.environ.get("EDIT_LENGTHS", "build-windows/tests/edit_lengths.exe")
 
 
 class CloseWithContextMenuOpen(DesktopTest):
@@ -86,39 +29,46 @@ class CloseWithContextMenuOpen(DesktopTest):
                 window = self.desktop.wait_active(LITE)
                 open_context_menu(self.desktop, FRONTLITE, window, getattr(LITE_ROWS[row], box))
                 self.desktop.request_close(window)
-                self.assertEqual(process.wait(10), 0)
+                self.assertEqual(process.wait(scaled(10)), 0)
+                self.desktop.wait_windows_gone()
                 self.assertEqual(popup_menus(self.desktop, FRONTLITE), [])
 
     def test_frontdual_conversion_window_gives_back_the_mode_window(self):
         process = start(self, FRONTDUAL)
         walk = FrontdualWalk(self.desktop)
         try:
-            walk.greet()
+            mode = walk.greet()
             for title, rows in ((LOCAL, LOCAL_ROWS), (ONLINE, ONLINE_ROWS)):
                 with self.subTest(title):
                     window = walk.open(title)
                     open_context_menu(self.desktop, FRONTDUAL, window, rows[-1].result)
                     self.desktop.request_close(window)
-                    walk.x.wait_active(MODE)
+                    self.assertEqual(walk.wait_active(MODE), mode)
                     self.assertIsNone(process.poll(), "the program ended")
                     self.assertEqual(popup_menus(self.desktop, FRONTDUAL), [])
                     self.assertEqual(self.desktop.visible_windows(title), [])
                     # Usable: the same button opens a new window of that kind, and Esc closes it.
                     walk.open(title)
                     walk.close_window()
-                    walk.x.press("Tab")
+                    walk.press("Tab")
 
             # The mode window under an open conversion window refuses a close request, menu or
             # not; once the conversion window is gone, the same request ends the program.
-            mode = walk.x.wait_active(MODE)
+            mode = walk.wait_active(MODE)
             window = walk.open(LOCAL)
             open_context_menu(self.desktop, FRONTDUAL, window, LOCAL_ROWS[0].source)
             self.desktop.request_close(mode)
             self.desktop.request_close(window)
-            walk.x.wait_active(MODE)
+            walk.wait_active(MODE)
+            self.assertIsNone(process.poll(), "the program ended")
+            # Usable: the local window opens again, and its close request ends nothing but it.
+            window = walk.choose(mode, "按钮1", LOCAL)
+            self.desktop.request_close(window)
+            walk.wait_active(MODE)
             self.assertIsNone(process.poll(), "the program ended")
             self.desktop.request_close(mode)
-            self.assertEqual(process.wait(10), 0)
+            self.assertEqual(process.wait(scaled(10)), 0)
+            self.desktop.wait_windows_gone()
         finally:
             walk.close()
 
@@ -126,17 +76,27 @@ class CloseWithContextMenuOpen(DesktopTest):
 @unittest.skipIf("ASAN_OPTIONS" in os.environ,
                  "AddressSanitizer maps its shadow memory beyond any address-space limit")
 class MemoryRunsOut(DesktopTest):
-    """A real paste of a long Chinese text through the X clipboard, then a click on the convert
-    button, with the address space limited (prlimit) a chosen margin above what the program uses
-    just before. Wherever the failure falls, the program ends through the run-time error report,
-    a box captioned "错误", and with 255 once it is dismissed; which request failed and how many
-    bytes the box names is checked in-process (tests/allocation_failure_test.cpp).
+    """On X11: a real paste of a long Chinese text through the X clipboard, then a click on the
+    convert button, with the address space limited (prlimit) a chosen margin above what the
+    program uses just before. Wherever the failure falls, the program ends through the run-time
+    error report, a box captioned "错误", and with 255 once it is dismissed; which request failed
+    and how many bytes the box names is checked in-process (tests/allocation_failure_test.cpp).
 
     A character is 3 bytes in UTF-8 and 2 in the box; every block asked for is above glibc's
     largest mapping threshold (32 MiB), so it is mapped on its own and given back when freed, and
     the address space in use is what the program holds. Reading the box holds its UTF-8 form and
     the text's copy, writing holds the link and the result box's new text (6 bytes a character):
-    composing holds no more than reading, so no margin falls there."""
+    composing holds no more than reading, so no margin falls there.
+
+    Under Wine: frontlite with its data segment limited (prlimit --data; Wine reserves its
+    address space at start, so --as cannot limit it) a chosen margin above what it uses, with a
+    source of 4 million characters. Wherever the failure falls (the copy of the box's text, on
+    Wine's side or ours, its UTF-8 form, the link, the link's UTF-16 form, or the native edit
+    control growing its buffer), the program ends through the run-time error report naming the
+    size of the request that failed, and with 255 once it is dismissed; the result box, which held
+    the link of an earlier source, is empty under the report. With room enough the click composes
+    the whole link. Where a margin falls differs from run to run (Wine's own use moves), so each
+    run only has to end in one of these ways, and at least one run in a report."""
     CHARACTERS = 20 * MiB
     CASES = [  # (what fails, margin as bytes per character, then whether a click is needed)
         ("the paste", 0.5, False),
@@ -145,14 +105,14 @@ class MemoryRunsOut(DesktopTest):
         ("writing the result box", 7.5, True),
     ]
 
-    def run_out(self, name, process, pid, window, row, margin, click):
+    def run_out(self, name, program, process, pid, window, row, margin, click):
         source = ("https://例子.测试/订阅?" + "例" * self.CHARACTERS).encode()
         self.desktop.set_clipboard(source)
         if not click:
             limit_growth(self.desktop, pid, int(margin * self.CHARACTERS))
         self.desktop.paste(window, row.source, source)
         if click:
-            settle(pid)
+            handled_so_far(self.desktop, program, window, row.source)
             self.assertIsNone(process.poll(), "the paste ended the program")
             self.assertEqual(self.desktop.visible_windows("错误"), [], "the paste failed")
             limit_growth(self.desktop, pid, int(margin * self.CHARACTERS))
@@ -168,16 +128,19 @@ class MemoryRunsOut(DesktopTest):
             shot.pixel(x, y)[0] > 180 and max(shot.pixel(x, y)[1:]) < 80
             for x in range(left, left + 80) for y in range(top, top + height)))
         self.desktop.run("xdotool", "windowactivate", "--sync", str(report), "key", "Return")
-        self.assertEqual(process.wait(30), 255)
+        self.assertEqual(process.wait(scaled(30)), 255)
 
+
+    @only_on("x11")
     def test_frontlite_ends_through_the_report(self):
         for what, margin, click in self.CASES:
             with self.subTest(what):
                 process = start(self, FRONTLITE)
                 window = self.desktop.wait_active(LITE)
-                self.run_out(f"frontlite out of memory in {what}", process,
+                self.run_out(f"frontlite out of memory in {what}", FRONTLITE, process,
                              self.desktop.program_pid(process), window, LITE_ROWS[0], margin, click)
 
+    @only_on("x11")
     def test_frontdual_conversion_window_ends_through_the_report(self):
         what, margin, click = self.CASES[-1]
         process = start(self, FRONTDUAL)
@@ -185,14 +148,143 @@ class MemoryRunsOut(DesktopTest):
         try:
             walk.greet()
             window = walk.open(LOCAL)
-            self.run_out(f"frontdual out of memory in {what}", process,
+            self.run_out(f"frontdual out of memory in {what}", FRONTDUAL, process,
                          self.desktop.program_pid(process), window, LOCAL_ROWS[1], margin, click)
         finally:
             walk.close()
 
+    SOURCE = "https://example.com/" + "a" * (4 * 1000 * 1000)
+    # Margins in bytes above the data in use just before the click or the paste.
+    CLICK_MARGINS = [1 * MiB, 6 * MiB, 12 * MiB, 18 * MiB]
+    PASTE_MARGINS = [6 * MiB, 12 * MiB, 20 * MiB]
+
+    @staticmethod
+    def requests(text):
+        """The requests made for a text of that many characters: its UTF-16 form with its zero,
+        that form in a std::wstring one longer, and its UTF-8 form with its zero."""
+        return {(len(text) + 1) * 2, (len(text) + 2) * 2, len(text) + 1}
+
+    def edit_lengths(self):
+        """{(left, top): length} of the window's edit boxes, once its thread answers again."""
+        output = subprocess.run(["wine", EDIT_LENGTHS, LITE], env=self.desktop.env,
+                                capture_output=True, text=True, check=True,
+                                timeout=scaled(180)).stdout
+        return {(int(left), int(top)): int(length)
+                for _, left, top, length in map(str.split, output.splitlines())}
+
+    def length(self, box):
+        return self.edit_lengths()[tuple(box[:2])]
+
+    def launch_frontlite(self):
+        self.program = start(self, FRONTLITE)
+        self.first_window = self.desktop.wait_active(LITE)
+
+    def ended_with(self, code):
+        """The program ends with `code`, its windows gone."""
+        self.assertEqual(self.program.wait(scaled(self.desktop.END_TIMEOUT)), code)
+        self.desktop.wait_windows_gone()
+
+    def limit(self, margin):
+        limit_growth(self.desktop, self.desktop.program_pid(self.program), margin, "data")
+
+    def reported(self, expected):
+        """The size that the report names, after checking its text; the report is dismissed and
+        the program must end with 255."""
+        wait_until(lambda: self.desktop.visible_windows("错误") or self.program.poll() is not None,
+                   timeout=60, what="the report or the program's end")
+        self.assertIsNone(self.program.poll(), "the program ended without a report")
+        text = self.desktop.places("错误")["text"]
+        match = re.fullmatch(r"运行时出错!\n\n错误信息：分配 (\d+) 字节内存失败!", text)
+        self.assertIsNotNone(match, text)
+        self.assertIn(int(match.group(1)), expected)
+        return int(match.group(1))
+
+    def dismiss(self):
+        self.desktop.key("Return")
+        self.ended_with(255)
+
+    def result_box_is_blank(self, row):
+        """Whether the result box shows no text, in a screenshot: no dark pixel inside it."""
+        left, top, _, _ = self.desktop.places(LITE)["client"]
+        x0, y0, width, height = row.result
+        shot = self.desktop.screenshot("windows-out-of-memory-result")
+        return all(max(shot.pixel(left + x, top + y)) > 150
+                   for x in range(x0 + 4, x0 + width - 4) for y in range(y0 + 4, y0 + height - 4))
+
+    def for_each_margin(self, margins, run):
+        """Runs `run(margin)` on a fresh start of the program for each margin; returns
+        {margin: what it returned}."""
+        results = {}
+        for margin in margins:
+            with self.subTest(margin=margin):
+                self.launch_frontlite()
+                try:
+                    results[margin] = run(margin)
+                finally:
+                    self.desktop.kill(self.program)
+        print(f"\nthe request that failed, by margin: {results}")
+        return results
+
+    @only_on("wine")
+    def test_a_click_ends_in_the_report_or_composes_the_whole_link(self):
+        row = LITE_ROWS[0]
+        link = row.prefix + self.SOURCE + row.suffix
+
+        def click(margin):
+            # An earlier source's link in the result box, which must not survive the click.
+            self.desktop.convert(self.first_window, row, b"https://example.com/earlier")
+            self.desktop.paste(self.first_window, row.source, self.SOURCE.encode())
+            wait_until(lambda: self.length(row.source) == len(self.SOURCE), timeout=180,
+                       what="the pasted source")
+            self.limit(margin)
+            self.desktop.click_in(self.first_window, *centre(row.button))
+            wait_until(lambda: self.desktop.visible_windows("错误") or
+                       self.program.poll() is not None or self.length(row.result) == len(link),
+                       timeout=180, what="the report or the whole link")
+            if not self.desktop.visible_windows("错误") and self.program.poll() is None:
+                return None
+            size = self.reported(self.requests(self.SOURCE) | self.requests(link))
+            self.assertEqual(self.length(row.result), 0)
+            self.assertTrue(self.result_box_is_blank(row), "the earlier link is shown")
+            self.dismiss()
+            return size
+
+        reports = self.for_each_margin(self.CLICK_MARGINS, click)
+        self.assertTrue([size for size in reports.values() if size], reports)
+
+    @only_on("wine")
+    def test_a_paste_the_box_cannot_take_is_reported(self):
+        row = LITE_ROWS[0]
+
+        def paste(margin):
+            self.desktop.set_clipboard(self.SOURCE.encode())
+            self.length(row.source)
+            self.limit(margin)
+            self.desktop.click_in(self.first_window, *centre(row.source))
+            self.desktop.key("ctrl+v")
+            try:
+                wait_until(lambda: self.desktop.visible_windows("错误") or
+                           self.program.poll() is not None or
+                           self.length(row.source) == len(self.SOURCE),
+                           timeout=60, what="the report or the whole paste")
+            except TimeoutError:
+                # Nothing at all when Wine could not take the text from the X clipboard: the
+                # box keeps what it held, as after a paste from a program that does not answer.
+                self.assertEqual(self.length(row.source), 0)
+                return 0
+            if not self.desktop.visible_windows("错误") and self.program.poll() is None:
+                return None
+            size = self.reported(self.requests(self.SOURCE))
+            self.dismiss()
+            return size
+
+        reports = self.for_each_margin(self.PASTE_MARGINS, paste)
+        self.assertTrue([size for size in reports.values() if size], reports)
+
 
 @unittest.skipIf("ASAN_OPTIONS" in os.environ,
                  "AddressSanitizer maps its shadow memory beyond any address-space limit")
+@only_on("x11")
 class MemoryRunsOutAsAWindowOpens(DesktopTest):
     """The address space limited a few margins above what the program uses, then a window (the
     information box before frontdual's conversion window) or a context menu opens. Each opening
@@ -208,7 +300,7 @@ class MemoryRunsOutAsAWindowOpens(DesktopTest):
         if self.desktop.visible_windows("错误"):
             report = int(self.desktop.visible_windows("错误")[0])
             self.desktop.run("xdotool", "windowactivate", "--sync", str(report), "key", "Return")
-            return process.wait(30)
+            return process.wait(scaled(30))
         return "opened" if process.poll() is None else process.poll()
 
     def opening(self, program, prepare, open_, opened):
@@ -228,15 +320,12 @@ class MemoryRunsOutAsAWindowOpens(DesktopTest):
     def test_frontdual_opening_a_window(self):
         walk = FrontdualWalk(self.desktop)
         self.addCleanup(walk.close)
-        self.opening(FRONTDUAL, lambda process: walk.greet(), lambda window: walk.x.press("space"),
+        self.opening(FRONTDUAL, lambda process: walk.greet(), lambda window: walk.press("space"),
                      lambda: self.desktop.visible_windows(BOX))
 
     def test_frontlite_opening_a_context_menu(self):
         def open_menu(window):
-            left, top, _, _ = self.desktop.geometry(window)
-            x, y = centre(LITE_ROWS[0].source)
-            self.desktop.run("xdotool", "mousemove", "--sync", str(left + x), str(top + y),
-                             "click", "3")
+            right_click(self.desktop, window, LITE_ROWS[0].source)
 
         self.opening(FRONTLITE, lambda process: self.desktop.wait_active(LITE), open_menu,
                      lambda: popup_menus(self.desktop, FRONTLITE))

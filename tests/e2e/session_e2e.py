@@ -19,6 +19,7 @@ import unittest
 from collections import Counter
 from pathlib import Path
 
+from deadlines import scaled
 from desktop import ARTIFACTS, DesktopTest, centre
 from sessions import FrontdualWalk, click_every_row
 from windows import FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL_ROWS, ONLINE_ROWS
@@ -128,14 +129,14 @@ class Isolation(DesktopTest):
                                       session_bus=not without_bus)
         drive()
         try:
-            code = process.wait(30)
+            code = process.wait(scaled(30))
         except subprocess.TimeoutExpired:
             code = None  # strace -f waits for every process it follows, one left running too
         left = processes_marked(mark, but=process.pid)
         for pid, _ in left:
             os.kill(pid, signal.SIGKILL)
         self.assertEqual(left, [], "processes left running after the program ended")
-        self.assertEqual(process.wait(10) if code is None else code, 0)
+        self.assertEqual(process.wait(scaled(10)) if code is None else code, 0)
 
         sockets, connections, writes = read_trace(log)
         print(f"\n{name}: sockets by family: {dict(sockets)}")
@@ -231,7 +232,7 @@ class WithoutRuntimeDirectory(DesktopTest):
                     tempfile.TemporaryFile() as said:
                 process = self.desktop.launch(program, {"TMPDIR": temporary}, stderr=said)
                 session()
-                self.assertEqual(process.wait(30), 0)
+                self.assertEqual(process.wait(scaled(30)), 0)
                 said.seek(0)
                 lines = [line for line in said.read().decode(errors="replace").splitlines()
                          if not line.startswith("dbus-daemon[")]

@@ -13,7 +13,8 @@ import unittest
 from pathlib import Path
 
 from desktop import DesktopTest, centre, wait_until
-from robustness_e2e import popup_menus, start
+from processes import start
+from sessions import popup_menus
 from silent_peers import Pinger, SilentOwner, SilentSocket
 from windows import FRONTLITE, LITE, LITE_ROWS
 

@@ -1,65 +1,22 @@
 """What a user of an ordinary Chinese Windows desktop meets with the Windows programs, under Wine:
-the windows drawn in a half-width font (headings in the middle, rules across), a paste that ends
-at its first line end, memory running out in the middle of a click or a paste, --help from a
-console, and the zip a user downloads: its .exe files' size, descriptions and manifest, and its
-licence's line ends.
+a paste that ends at its first line end, --help from a console, and the zip a user downloads: its
+.exe files' size, descriptions and manifest, and its licence's line ends. The windows drawn in a
+half-width font are headings_e2e's, memory running out robustness_e2e's.
 
 The desktop, the Wine prefix and the programs are those of the shared harness (desktop.py)."""
 import os
-import re
 import subprocess
 import unittest
 import zipfile
 from pathlib import Path
 
-import frontdual_e2e
-from desktop import WINE_PREFIX, ProgramTest, centre, wait_until
-from windows import (BOX, CONTROLS, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, MODE, ONLINE,
-                     check_headings)
+from deadlines import scaled
+from desktop import WINE_PREFIX, ProgramTest
+from windows import FRONTDUAL, FRONTLITE, LITE, LITE_ROWS
 
 BUILD_DIR = Path(os.environ.get("BUILD_DIR", "build-windows"))
 WINDOWS_ZIP = os.environ.get("WINDOWS_ZIP", "scripts/lib/windows-zip")
-EDIT_LENGTHS = os.environ.get("EDIT_LENGTHS", "build-windows/tests/edit_lengths.exe")
 WINE_RUN = os.environ.get("WINE_RUN", "scripts/lib/wine-run")
-
-MiB = 1024 * 1024
-
-
-def data_in_use(pid):
-    """The process's data segment, as the limit of `prlimit --data` counts it."""
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmData:"):
-            return int(line.split()[1]) * 1024
-    raise RuntimeError("no VmData")
-
-
-class HalfWidthFont(ProgramTest):
-    """The windows are drawn in SimSun (in the test prefix WenQuanYi Zen Hei Mono stands in for
-    it), so the headings that leading blanks move lie in the middle of each window and the rules
-    of "- " reach its right edge, as on Linux (headings_e2e.py)."""
-    PROGRAM = FRONTDUAL
-    FIRST_WINDOW = BOX
-
-    def check(self, title):
-        left, top, width, height = self.desktop.places(title)["client"]
-        shot = self.desktop.screenshot_when(
-            f"windows-headings-{title}",
-            lambda shot: shot.pixel(left + width // 2, top + height - 4) != (0, 0, 0))
-        check_headings(self, shot, title, left, top, width)
-
-    def test_headings_lie_near_the_middle_and_rules_reach_the_right_edge(self):
-        mode = frontdual_e2e.Frontdual.greet(self)
-        for title, button in ((LOCAL, "按钮1"), (ONLINE, "按钮2")):
-            frontdual_e2e.Frontdual.choose(self, mode, button, title)
-            self.check(title)
-            self.desktop.key("Escape")
-            self.desktop.wait_focused(MODE)
-
-    def test_frontlite_separator_reaches_the_right_edge(self):
-        self.desktop.kill(self.program)
-        self.program = self.desktop.launch(FRONTLITE)
-        self.desktop.wait_focused(LITE)
-        self.check(LITE)
 
 
 class PasteEndsAtTheLineEnd(ProgramTest):
@@ -85,136 +42,6 @@ class PasteEndsAtTheLineEnd(ProgramTest):
                 self.assertEqual(link, row.prefix + held + row.suffix)
 
 
-class MemoryRunsOut(ProgramTest):
-    """frontlite under Wine with its data segment limited (prlimit --data; Wine reserves its
-    address space at start, so --as cannot limit it) a chosen margin above what it uses, with a
-    source of 4 million characters. Wherever the failure falls (the copy of the box's text, on
-    Wine's side or ours, its UTF-8 form, the link, the link's UTF-16 form, or the native edit
-    control growing its buffer), the program ends through the run-time error report naming the
-    size of the request that failed, and with 255 once it is dismissed; the result box, which held
-    the link of an earlier source, is empty under the report. With room enough the click composes
-    the whole link. Where a margin falls differs from run to run (Wine's own use moves), so each
-    run only has to end in one of these ways, and at least one run in a report."""
-    PROGRAM = FRONTLITE
-    FIRST_WINDOW = LITE
-    SOURCE = "https://example.com/" + "a" * (4 * 1000 * 1000)
-    # Margins in bytes above the data in use just before the click or the paste.
-    CLICK_MARGINS = [1 * MiB, 6 * MiB, 12 * MiB, 18 * MiB]
-    PASTE_MARGINS = [6 * MiB, 12 * MiB, 20 * MiB]
-
-    @staticmethod
-    def requests(text):
-        """The requests made for a text of that many characters: its UTF-16 form with its zero,
-        that form in a std::wstring one longer, and its UTF-8 form with its zero."""
-        return {(len(text) + 1) * 2, (len(text) + 2) * 2, len(text) + 1}
-
-    def edit_lengths(self):
-        """{(left, top): length} of the window's edit boxes, once its thread answers again."""
-        output = subprocess.run(["wine", EDIT_LENGTHS, LITE], env=self.desktop.env,
-                                capture_output=True, text=True, check=True, timeout=180).stdout
-        return {(int(left), int(top)): int(length)
-                for _, left, top, length in map(str.split, output.splitlines())}
-
-    def length(self, box):
-        return self.edit_lengths()[tuple(box[:2])]
-
-    def limit(self, margin):
-        pid = self.desktop.program_pid(self.program)
-        limit = data_in_use(pid) + margin
-        self.desktop.run("prlimit", f"--pid={pid}", f"--data={limit}:{limit}")
-
-    def reported(self, expected):
-        """The size that the report names, after checking its text; the report is dismissed and
-        the program must end with 255."""
-        wait_until(lambda: self.desktop.visible_windows("错误") or self.program.poll() is not None,
-                   timeout=60, what="the report or the program's end")
-        self.assertIsNone(self.program.poll(), "the program ended without a report")
-        text = self.desktop.places("错误")["text"]
-        match = re.fullmatch(r"运行时出错!\n\n错误信息：分配 (\d+) 字节内存失败!", text)
-        self.assertIsNotNone(match, text)
-        self.assertIn(int(match.group(1)), expected)
-        return int(match.group(1))
-
-    def dismiss(self):
-        self.desktop.key("Return")
-        self.ended_with(255)
-
-    def result_box_is_blank(self, row):
-        """Whether the result box shows no text, in a screenshot: no dark pixel inside it."""
-        left, top, _, _ = self.desktop.places(LITE)["client"]
-        x0, y0, width, height = row.result
-        shot = self.desktop.screenshot("windows-out-of-memory-result")
-        return all(max(shot.pixel(left + x, top + y)) > 150
-                   for x in range(x0 + 4, x0 + width - 4) for y in range(y0 + 4, y0 + height - 4))
-
-    def for_each_margin(self, margins, run):
-        """Runs `run(margin)` on a fresh start of the program for each margin; returns
-        {margin: what it returned}."""
-        results = {}
-        for number, margin in enumerate(margins):
-            with self.subTest(margin=margin):
-                if number:
-                    self.tearDown()
-                    self.setUp()
-                results[margin] = run(margin)
-        print(f"\nthe request that failed, by margin: {results}")
-        return results
-
-    def test_a_click_ends_in_the_report_or_composes_the_whole_link(self):
-        row = LITE_ROWS[0]
-        link = row.prefix + self.SOURCE + row.suffix
-
-        def click(margin):
-            # An earlier source's link in the result box, which must not survive the click.
-            self.desktop.convert(self.first_window, row, b"https://example.com/earlier")
-            self.desktop.paste(self.first_window, row.source, self.SOURCE.encode())
-            wait_until(lambda: self.length(row.source) == len(self.SOURCE), timeout=180,
-                       what="the pasted source")
-            self.limit(margin)
-            self.desktop.click_in(self.first_window, *centre(row.button))
-            wait_until(lambda: self.desktop.visible_windows("错误") or
-                       self.program.poll() is not None or self.length(row.result) == len(link),
-                       timeout=180, what="the report or the whole link")
-            if not self.desktop.visible_windows("错误") and self.program.poll() is None:
-                return None
-            size = self.reported(self.requests(self.SOURCE) | self.requests(link))
-            self.assertEqual(self.length(row.result), 0)
-            self.assertTrue(self.result_box_is_blank(row), "the earlier link is shown")
-            self.dismiss()
-            return size
-
-        reports = self.for_each_margin(self.CLICK_MARGINS, click)
-        self.assertTrue([size for size in reports.values() if size], reports)
-
-    def test_a_paste_the_box_cannot_take_is_reported(self):
-        row = LITE_ROWS[0]
-
-        def paste(margin):
-            self.desktop.set_clipboard(self.SOURCE.encode())
-            self.length(row.source)
-            self.limit(margin)
-            self.desktop.click_in(self.first_window, *centre(row.source))
-            self.desktop.key("ctrl+v")
-            try:
-                wait_until(lambda: self.desktop.visible_windows("错误") or
-                           self.program.poll() is not None or
-                           self.length(row.source) == len(self.SOURCE),
-                           timeout=60, what="the report or the whole paste")
-            except TimeoutError:
-                # Nothing at all when Wine could not take the text from the X clipboard: the
-                # box keeps what it held, as after a paste from a program that does not answer.
-                self.assertEqual(self.length(row.source), 0)
-                return 0
-            if not self.desktop.visible_windows("错误") and self.program.poll() is None:
-                return None
-            size = self.reported(self.requests(self.SOURCE))
-            self.dismiss()
-            return size
-
-        reports = self.for_each_margin(self.PASTE_MARGINS, paste)
-        self.assertTrue([size for size in reports.values() if size], reports)
-
-
 class CommandLine(unittest.TestCase):
     """--help and --version answer on standard output when it is redirected, as a script or a
     packager asks, and --help says nothing of X11 or Wayland on Windows."""
@@ -222,7 +49,7 @@ class CommandLine(unittest.TestCase):
     def answer(self, program, option):
         environment = {**os.environ, "WINEPREFIX": WINE_PREFIX, "WINEDEBUG": "-all"}
         return subprocess.run([WINE_RUN, WINE_PREFIX, program, option], env=environment,
-                              capture_output=True, timeout=120, check=False)
+                              capture_output=True, timeout=scaled(120), check=False)
 
     def test_help_and_version(self):
         for program, name in ((FRONTLITE, "frontlite"), (FRONTDUAL, "frontdual")):

@@ -9,6 +9,8 @@ import ctypes
 import ctypes.util
 import time
 
+from deadlines import scaled
+
 _x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 _xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
 
@@ -81,7 +83,7 @@ class XDirect:
 
     def wait_active(self, title, timeout=20.0):
         """Waits until the active window is titled `title`, and returns its id."""
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + scaled(timeout)
         while True:
             window = self.active_window()
             if window and self.title(window) == title:
@@ -195,7 +197,7 @@ def ping(display_name, window, timeout=30.0):
         _x11.XSendEvent(display, window, 0, 0, ctypes.byref(message))
         _x11.XSync(display, 0)
         event = _ClientMessage()
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + scaled(timeout)
         while time.monotonic() < deadline:
             while _x11.XPending(display):
                 _x11.XNextEvent(display, ctypes.byref(event))

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/link.h"
+#include "support/form_decoding.h"
 
 namespace {
 
@@ -21,33 +21,6 @@ namespace {
 // control bytes and DEL are not allowed in a URL.
 bool mustBeEscaped(unsigned char c) {
     return c <= 0x20 || c == 0x7F || c == '%' || c == '&' || c == '#' || c == '+';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// Form decoding as a backend's query parser does it ("+" as a blank, "%XX" as the byte); none
-// when a "%" is not followed by two hex digits, e.g. "%zz".
-std::optional<std::string> percentDecoded(std::string_view value) {
-    std::string decoded;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '+') {
-            decoded += ' ';
-        } else if (value[i] != '%') {
-            decoded += value[i];
-        } else if (i + 2 < value.size() && hexValue(value[i + 1]) >= 0 &&
-                   hexValue(value[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
-            i += 2;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return decoded;
 }
 
 [[noreturn]] void violated(const core::LinkTemplate& link, const std::string& source,
@@ -86,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 violated(*link, source, composed, "raw & # + blank or control byte in url value");
             }
         }
-        if (percentDecoded(value) != source) {
+        if (test_support::formDecoded(value) != source) {
             violated(*link, source, composed, "url value does not decode to the source");
         }
     }

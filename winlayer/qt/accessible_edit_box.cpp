@@ -100,6 +100,10 @@ public:
     // characters that show are measured, from what was measured for the last request.
     QRect characterRect(int offset) const override {
         if (offset < 0 || offset > box_->text().size()) return {};
+        // The rest of a range after what shows, asked character by character within one request.
+        const bool sweeping = offset == lastAsked_ + 1 && offset > shown_.last;
+        lastAsked_ = offset;
+        if (sweeping && shown_.text == box_->text().constData()) return shown_.afterLast;
         const Shown& shown = shownPart();
         if (offset < shown.first) return shown.beforeFirst;
         if (offset > shown.last) return shown.afterLast;
@@ -192,6 +196,7 @@ private:
 
     EditBox* box_;
     mutable Shown shown_;
+    mutable int lastAsked_ = -2;
 };
 
 QAccessibleInterface* accessibleEditBox(const QString&, QObject* object) {

@@ -19,7 +19,7 @@ import unittest
 from collections import Counter
 from pathlib import Path
 
-from desktop import ARTIFACTS, DesktopTest, centre
+from desktop import ARTIFACTS, DesktopTest, centre, wait_until
 from sessions import FrontdualWalk, click_every_row
 from windows import FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL_ROWS, ONLINE_ROWS
 
@@ -201,6 +201,52 @@ class Isolation(DesktopTest):
                                      (FRONTDUAL, "frontdual-without-bus", drive_frontdual)):
             with self.subTest(name):
                 self.traced(program, name, drive, without_bus=True)
+
+
+LISTED_APPLICATIONS = """\
+import pyatspi
+print("\\n".join(app.name for app in pyatspi.Registry.getDesktop(0) if app is not None))
+"""
+
+
+class UserBus(DesktopTest):
+    """A user session's bus at $XDG_RUNTIME_DIR/bus, with DBUS_SESSION_BUS_ADDRESS unset, as
+    under a desktop started by systemd's user instance: the program finds it as libdbus would,
+    and a screen reader on it hears the program. Nothing announces the accessibility bus on the X
+    root window here, so the session bus is the only way to it."""
+
+    def test_the_user_bus_reaches_the_accessibility_bus(self):
+        runtime = Path(tempfile.mkdtemp(prefix="runtime-"))
+        runtime.chmod(0o700)
+        socket = runtime / "bus"
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                                f"--address=unix:path={socket}"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        address = bus.stdout.readline().strip()
+        bus.stdout.close()
+        self.addCleanup(lambda: (bus.terminate(), bus.wait(10)))
+        # No DISPLAY: the launcher then puts no AT_SPI_BUS property on the root window.
+        quiet = {k: v for k, v in self.desktop.env.items() if k != "DISPLAY"}
+        launcher = subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+            env={**quiet, "DBUS_SESSION_BUS_ADDRESS": address},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (launcher.terminate(), launcher.wait(10)))
+        process = self.desktop.launch(
+            ["env", "-u", "DBUS_SESSION_BUS_ADDRESS", f"XDG_RUNTIME_DIR={runtime}",
+             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", FRONTLITE], session_bus=False)
+        self.addCleanup(lambda: process.poll() is None and self.desktop.kill(process))
+        self.desktop.wait_active(LITE)
+
+        def listed():
+            names = subprocess.run(
+                ["/usr/bin/python3", "-c", LISTED_APPLICATIONS], capture_output=True, text=True,
+                env={**self.desktop.env, "DBUS_SESSION_BUS_ADDRESS": address}, timeout=60).stdout
+            return "frontlite" in names.split()
+
+        wait_until(listed, 60, "frontlite on the accessibility bus of the user bus")
+        self.desktop.key("Escape")
+        self.assertEqual(process.wait(30), 0)
 
 
 class WithoutRuntimeDirectory(DesktopTest):

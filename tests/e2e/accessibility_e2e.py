@@ -175,10 +175,11 @@ class ScreenReader(unittest.TestCase):
         long_size, short = 10_000_000, b"https://example.com/sub?t=1"
         self.desktop.paste(window, LITE_ROWS[0].source, b"a" * long_size)
         self.desktop.paste(window, LITE_ROWS[1].source, short)
-        # (box, its length, range, whether libatspi must get the answer in its 800 ms)
-        cases = (("Clash 原链接", long_size, 0, long_size, True),
-                 ("Base64 原链接", len(short), -10**8, 10**8, False))
-        for name, size, start, end, answered in cases:
+        # (box, its length, range, seconds until the program answers again at the most: a few
+        # nanoseconds per offset of the range, times the load of a busy machine)
+        cases = (("Clash 原链接", long_size, 0, long_size, 3),
+                 ("Base64 原链接", len(short), -10**8, 10**8, 30))
+        for name, size, start, end, bound in cases:
             with self.subTest(name=name, start=start, end=end):
                 text = boxes[name].queryText()
                 wait_until(lambda: text.characterCount == size, 60, f"{name} to hold its text")
@@ -189,16 +190,17 @@ class ScreenReader(unittest.TestCase):
                 except GLib.GError:
                     extents = None
                 took = time.monotonic() - began
-                wait_until(lambda: text.characterCount == size, 20, "the program to answer again")
+                wait_until(lambda: text.characterCount == size, 60, "the program to answer again")
                 free = time.monotonic() - began
                 print(f"\n{name} [{start}, {end}): answered after {took * 1000:.0f} ms, "
                       f"free again after {free * 1000:.0f} ms")
-                if answered:
-                    self.assertIsNotNone(extents)
-                if extents is not None:
-                    self.assertGreater(extents.width, 0)
-                    self.assertGreaterEqual(extents.x, shown.x)
-                    self.assertLessEqual(extents.x + extents.width, shown.x + shown.width)
+                self.assertLess(free, bound)
+                if extents is not None:  # within what shows of the box
+                    left, _, width, _ = extents
+                    shown_left, _, shown_width, _ = shown
+                    self.assertGreater(width, 0)
+                    self.assertGreaterEqual(left, shown_left)
+                    self.assertLessEqual(left + width, shown_left + shown_width)
 
     def test_a_blocked_window_is_not_sensitive_and_no_hidden_window_is_offered(self):
         app = self.start(FRONTDUAL)

@@ -2,6 +2,7 @@
 // captions around it, each label as text. And what an input method needs: edit boxes that accept
 // its composed text.
 #include <chrono>
+#include <cstdio>
 #include <set>
 
 #include <QAccessible>
@@ -315,6 +316,20 @@ TEST_F(Accessibility, AHugeBoxIsReadInBoundedPiecesAtOnce) {
     }
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_LT(took, std::chrono::seconds(1));
+
+    // The extents of a range as the bridge makes them, one rectangle per offset: what shows of
+    // the box at most, whatever the range. The time is printed, as the machine's load sets it.
+    const QRect shown(box->mapToGlobal(QPoint(0, 0)), box->size());
+    for (const auto& [from, to] : {std::pair(0, size), std::pair(-1000, size + 1000)}) {
+        const auto sweep = std::chrono::steady_clock::now();
+        QRect extents = text->characterRect(from);
+        for (int offset = from + 1; offset <= to; ++offset) extents |= text->characterRect(offset);
+        const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - sweep;
+        std::printf("extents of [%d, %d]: %.1f ms, %.2f ns per offset\n", from, to, ms.count(),
+                    ms.count() * 1e6 / (double(to) - from + 1));
+        EXPECT_TRUE(shown.contains(extents)) << extents.x() << " " << extents.width();
+        EXPECT_GT(extents.width(), 0);
+    }
     closeWindow(window);
 }
 

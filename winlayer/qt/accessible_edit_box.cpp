@@ -100,15 +100,15 @@ public:
     // characters that show are measured, from what was measured for the last request.
     QRect characterRect(int offset) const override {
         if (offset < 0 || offset > box_->text().size()) return {};
-        // The rest of a range after what shows, asked character by character within one request.
-        const bool sweeping = offset == lastAsked_ + 1 && offset > shown_.last;
+        // A range's characters before or after what shows, asked one by one within one request.
+        const bool sweeping = offset == lastAsked_ + 1 && shown_.text == box_->text().constData();
         lastAsked_ = offset;
-        if (sweeping && shown_.text == box_->text().constData()) return shown_.afterLast;
+        if (sweeping && offset < shown_.first) return shown_.beforeFirst;
+        if (sweeping && offset > shown_.last) return shown_.afterLast;
         const Shown& shown = shownPart();
         if (offset < shown.first) return shown.beforeFirst;
         if (offset > shown.last) return shown.afterLast;
-        const QRect rect = box_->characterRect(offset);
-        return rect.translated(shown.origin);
+        return shown.clipped(box_->characterRect(offset).translated(shown.origin));
     }
     int offsetAtPoint(const QPoint& point) const override {
         return int(box_->positionAtPoint(box_->mapFromGlobal(point)));
@@ -145,6 +145,15 @@ private:
         QPoint windowAt, origin;
         qsizetype first = 0, last = -1;
         QRect beforeFirst, afterLast;
+
+        // What shows of a character's rectangle: the first and last characters that show may be
+        // cut by the box's edges.
+        QRect clipped(const QRect& rect) const {
+            const QRect box(origin, boxSize);
+            const int left = std::clamp(rect.left(), box.left(), box.right());
+            const int right = std::clamp(rect.right(), left, box.right());
+            return QRect(QPoint(left, rect.top()), QPoint(right, rect.bottom())) & box;
+        }
     };
 
     const Shown& shownPart() const {
@@ -164,8 +173,8 @@ private:
         const int middle = box_->height() / 2;
         shown.first = box_->positionAtPoint(QPoint(0, middle));
         shown.last = box_->positionAtPoint(QPoint(box_->width() - 1, middle));
-        const QRect first = box_->characterRect(shown.first).translated(shown.origin);
-        const QRect last = box_->characterRect(shown.last).translated(shown.origin);
+        const QRect first = shown.clipped(box_->characterRect(shown.first).translated(shown.origin));
+        const QRect last = shown.clipped(box_->characterRect(shown.last).translated(shown.origin));
         shown.beforeFirst = QRect(first.left(), first.top(), 1, first.height());
         shown.afterLast = QRect(last.right(), last.top(), 1, last.height());
         shown_ = shown;

@@ -52,8 +52,8 @@ QString textUnit(const QString& text, int offset, TextUnit unit, UnitPlace place
 // The most characters of a change that one event carries. The bridge puts the text of a change
 // into one message on the accessibility bus, which refuses messages over 128 MiB and then drops
 // the program: a paste of 100 million characters would cut a screen reader off for the rest of
-// the session. What a reader says of a pasted link is its start; the box's text interface still
-// gives the whole text to whoever asks.
+// the session. What a reader says of a pasted link is its start; the rest it reads through the
+// box's text interface, answeredTextLimit characters at a time.
 inline constexpr qsizetype announcedChangeLimit = 4096;
 
 // The part of `text` an event about a change carries.

@@ -90,6 +90,8 @@ class ScreenReader(unittest.TestCase):
     def test_edit_boxes_are_named_editable_texts_of_one_line(self):
         app = self.start(FRONTLITE)
         window = self.window(app, LITE)
+        # A frame named by its title: Orca names the window the user is in from it.
+        self.assertEqual(window.getRoleName(), "frame")
         boxes = [a for a in self.descendants(window) if a.getRoleName() == "text"]
         self.assertEqual(sorted(b.name for b in boxes),
                          sorted(["Clash 原链接", "Clash 转换后", "Base64 原链接", "Base64 转换后"]))
@@ -149,9 +151,58 @@ class ScreenReader(unittest.TestCase):
         wait_until(lambda: self.pump(0.2) or any(length for length, _ in self.changes), 60,
                    "the paste to be announced")
         self.assertTrue(all(carried <= 4096 for _, carried in self.changes), self.changes)
-        # Still on the bus: the box answers with the whole length of its text.
+        # Still on the bus: the box answers with the whole length of its text, and gives it in
+        # pieces of at most 4096 characters: a reply over 128 MiB would drop it from the bus.
         box = next(a for a in self.descendants(self.window(app, LITE)) if a.name == "Clash 原链接")
-        self.assertEqual(box.queryText().characterCount, size)
+        text = box.queryText()
+        self.assertEqual(text.characterCount, size)
+        self.assertEqual(len(text.getText(0, -1)), 4096)
+        self.assertEqual(len(text.getText(size - 10, size)), 10)
+        word = text.getTextAtOffset(size, pyatspi.TEXT_BOUNDARY_WORD_START)
+        self.assertLessEqual(len(word[0]), 4096)
+        line = text.getTextAtOffset(size // 2, pyatspi.TEXT_BOUNDARY_LINE_START)
+        self.assertEqual((len(line[0]), line[1]), (4096, size // 2 - (size // 2) % 4096))
+
+    def test_extents_of_any_range_are_what_shows_and_the_program_stays_responsive(self):
+        # The bridge asks one rectangle per character of the range, on the main thread: the line
+        # of a 10 MB link took 6.75 s, -10^8..10^8 over 27 characters 227 s. Each character now
+        # costs the box a comparison or two; the bridge's own loop over the range is what is left
+        # (libatspi gives up on an answer after 800 ms, and the program must be free soon after).
+        from gi.repository import GLib
+        app = self.start(FRONTLITE)
+        self.window(app, LITE)
+        window = self.desktop.wait_active(LITE)
+        boxes = {a.name: a for a in self.descendants(self.window(app, LITE))
+                 if a.getRoleName() == "text"}
+        long_size, short = 10_000_000, b"https://example.com/sub?t=1"
+        self.desktop.paste(window, LITE_ROWS[0].source, b"a" * long_size)
+        self.desktop.paste(window, LITE_ROWS[1].source, short)
+        # (box, its length, range, seconds until the program answers again at the most: a few
+        # nanoseconds per offset of the range, times the load of a busy machine)
+        cases = (("Clash 原链接", long_size, 0, long_size, 3),
+                 ("Base64 原链接", len(short), -10**8, 10**8, 30))
+        for name, size, start, end, bound in cases:
+            with self.subTest(name=name, start=start, end=end):
+                text = boxes[name].queryText()
+                wait_until(lambda: text.characterCount == size, 60, f"{name} to hold its text")
+                shown = boxes[name].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                began = time.monotonic()
+                try:
+                    extents = text.getRangeExtents(start, end, pyatspi.DESKTOP_COORDS)
+                except GLib.GError:
+                    extents = None
+                took = time.monotonic() - began
+                wait_until(lambda: text.characterCount == size, 60, "the program to answer again")
+                free = time.monotonic() - began
+                print(f"\n{name} [{start}, {end}): answered after {took * 1000:.0f} ms, "
+                      f"free again after {free * 1000:.0f} ms")
+                self.assertLess(free, bound)
+                if extents is not None:  # within what shows of the box
+                    left, _, width, _ = extents
+                    shown_left, _, shown_width, _ = shown
+                    self.assertGreater(width, 0)
+                    self.assertGreaterEqual(left, shown_left)
+                    self.assertLessEqual(left + width, shown_left + shown_width)
 
     def test_a_blocked_window_is_not_sensitive_and_no_hidden_window_is_offered(self):
         app = self.start(FRONTDUAL)
@@ -164,7 +215,9 @@ class ScreenReader(unittest.TestCase):
             walk.greet()
             walk.open(LOCAL)
             mode = self.window(app, MODE)
-            self.window(app, LOCAL)
+            local = self.window(app, LOCAL)
+            # Each named by its title, the window opened from the mode window as a dialog.
+            self.assertEqual((mode.getRoleName(), local.getRoleName()), ("frame", "dialog"))
             wait_until(lambda: "sensitive" not in self.states(mode), 10, "the mode window blocked")
             self.assertNotIn("enabled", self.states(mode))
             # Every window offered has a name: the hidden owner of the local window is not one.

@@ -14,8 +14,9 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from desktop import AccessibilityBuses, Desktop, wait_until
-from windows import BOX, FRONTDUAL, FRONTLITE, LITE, LOCAL, LOCAL_PREFIX, MODE, ONLINE
+from desktop import AccessibilityBuses, Desktop, centre, wait_until
+from windows import (BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, LOCAL_PREFIX, MODE,
+                     ONLINE)
 
 
 # Loaded by Orca from its settings directory as it starts: no speech server (Orca then logs what
@@ -31,6 +32,10 @@ orca.debug.debugFile.reconfigure(line_buffering=True)
 """
 
 UTTERANCE = " - SPEECH OUTPUT: '"
+# Orca's title command in its desktop layout: says which window the user is in.
+TITLE = "Insert+KP_Enter"
+# The most characters of a box that one answer to a screen reader carries.
+ANSWERED_TEXT_LIMIT = 4096
 
 
 def link(target, source):
@@ -158,7 +163,7 @@ class HeardThroughOrca(unittest.TestCase):
                         if at < 0:
                             return None
                         at += len(fragment)
-                    return spoken
+                    return spoken or not expected
 
                 try:
                     spoken = wait_until(heard, 20, f"Orca to say {expected} after {keys}")
@@ -212,6 +217,7 @@ class HeardThroughOrca(unittest.TestCase):
             ("shift+Tab", ["Clash 转换后", "text"]),
             ("shift+Tab", ["按钮 Clash 转换", "push button"]),
             ("shift+Tab", ["Clash 原链接", "text"]),
+            (TITLE, [LITE]),
             ("type:src1", ["s", "r", "c", "1"]),
             ("Tab", ["按钮 Clash 转换"]),
             # The click: the focus stays on the button, and a notification says what came of it.
@@ -228,6 +234,52 @@ class HeardThroughOrca(unittest.TestCase):
             ("KP_Enter", ["Clash 原链接", "text", "x"], ["src1"]),
         ])
 
+    def test_words_are_read_on_ctrl_left_and_ctrl_right_to_the_end_of_the_text(self):
+        # Orca asks for the word at the caret, the end of the text included, where Qt's own
+        # answer never came back: the program froze for good on the first Ctrl+Left or
+        # Ctrl+Right. Each step's words, and then a Tab that is still answered, show it did not.
+        self.start(FRONTLITE, LITE)
+        self.walk([("type:src1 abc def", ["f"])])
+        # Orca takes a caret move for a move by word only if Ctrl is still down when it handles
+        # the move: xdotool's ctrl+Left lets go at once, and on a busy machine Orca then read a
+        # character. So Ctrl is held through the steps, as a user holds it.
+        self.desktop.run("xdotool", "keydown", "ctrl")
+        try:
+            self.walk([
+                ("Left", ["def"]),
+                ("Left", ["abc"]),  # in a series of moves, the words passed over
+                ("Right", ["abc"]),
+                ("Right", ["def"]),  # to the end of the text
+                ("Left", ["def"]),
+            ])
+        finally:
+            self.desktop.run("xdotool", "keyup", "ctrl")
+        self.walk([("Tab", ["按钮 Clash 转换", "push button"])])
+
+    def test_focus_into_a_box_of_megabytes_is_heard_at_once_and_bounded(self):
+        # Orca spoke nothing for 4.7 s, then the whole 3 MB of the box in one utterance. A
+        # reader now gets at most ANSWERED_TEXT_LIMIT characters of a box in one answer.
+        self.start(FRONTLITE, LITE)
+        window = self.desktop.wait_active(LITE)
+        row = LITE_ROWS[0]
+        size = 3_000_000
+        self.desktop.paste(window, row.source, b"a" * size)
+        self.desktop.click_in(window, *centre(row.button))
+        self.walk([("Tab", ["Clash 转换后", "text"])])  # the result, 3 MB, heard as a whole
+        for keys, name in (("shift+Tab", "按钮 Clash 转换"), ("Tab", "Clash 转换后")):
+            with self.subTest(keys=keys):
+                before = len(self.orca.utterances())
+                self.desktop.key(*keys.split())
+                sent = time.monotonic()
+                wait_until(lambda: any(name in u for u in self.orca.utterances()[before:]), 30,
+                           f"Orca to say {name}")
+                heard = time.monotonic() - sent
+                print(f"\n{keys}: {name} heard after {heard:.2f} s")
+                self.assertLess(heard, 1.0)
+        time.sleep(0.3)
+        longest = max(len(u) for u in self.orca.utterances()[before:])
+        self.assertLess(longest, ANSWERED_TEXT_LIMIT + 200)
+
     def test_frontdual_conversion_windows(self):
         self.start(FRONTDUAL, BOX)
         self.walk([
@@ -235,6 +287,7 @@ class HeardThroughOrca(unittest.TestCase):
             ("space", [BOX, "确定", "push button"]),
             # The first box of a newly opened window, heard with the window.
             ("Return", [LOCAL, "Clash 原链接", "text"]),
+            (TITLE, [LOCAL]),
             ("Tab", ["按钮 Clash 转换", "push button"]),
             ("Tab", ["Clash 转换后", "text"]),
             ("Tab", ["Base64 原链接", "text"]),
@@ -248,9 +301,11 @@ class HeardThroughOrca(unittest.TestCase):
             ("Tab", ["Base64 转换后", "text", link("mixed", "src2"), "selected"]),
             ("KP_Enter", ["Base64 转换后", link("mixed", "src2")], ["src2 http"]),
             ("Escape", [MODE, "本地订阅转换", "push button"]),
+            (TITLE, [MODE]),
             ("Tab", ["在线订阅转换", "push button"]),
             ("space", [BOX, "确定"]),
             ("Return", [ONLINE, "Clash 原链接", "text"]),
+            (TITLE, [ONLINE]),
             ("Tab", ["按钮 Clash 转换", "push button"]),
             ("Tab", ["Clash 转换后", "text"]),
             ("Tab", ["混合订阅 原链接", "text"]),

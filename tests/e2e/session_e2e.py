@@ -8,9 +8,12 @@ that the programs keep nothing of their own.
 Each program also runs once with no session bus announced (no DBUS_SESSION_BUS_ADDRESS), as from
 a plain X session or a cron job: it must start no bus of its own, so no process of its may
 outlive it. libdbus would otherwise start one through dbus-launch when dbus-x11 is installed."""
+import ctypes
+import ctypes.util
 import getpass
 import os
 import re
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -20,7 +23,7 @@ from collections import Counter
 from pathlib import Path
 
 from deadlines import scaled
-from desktop import ARTIFACTS, DesktopTest, centre
+from desktop import ARTIFACTS, DesktopTest, centre, wait_until
 from sessions import FrontdualWalk, click_every_row
 from windows import FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL_ROWS, ONLINE_ROWS
 
@@ -202,6 +205,107 @@ class Isolation(DesktopTest):
                                      (FRONTDUAL, "frontdual-without-bus", drive_frontdual)):
             with self.subTest(name):
                 self.traced(program, name, drive, without_bus=True)
+
+
+LISTED_APPLICATIONS = """\
+import pyatspi
+print("\\n".join(app.name for app in pyatspi.Registry.getDesktop(0) if app is not None))
+"""
+
+
+class XAnnouncement:
+    """The bus address an X session announces for autolaunch, as dbus-launch does: a window of
+    ours owns the selection _DBUS_SESSION_BUS_SELECTION_<user>_<machine id> and carries the
+    address in its _DBUS_SESSION_BUS_ADDRESS property, until close()."""
+
+    def __init__(self, display, address):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + \
+            [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                        ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_char_p, ctypes.c_int]
+        x11.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                           ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11 = x11
+        self.display = x11.XOpenDisplay(display.encode())
+        window = x11.XCreateSimpleWindow(self.display, x11.XDefaultRootWindow(self.display),
+                                         0, 0, 1, 1, 0, 0, 0)
+        machine = Path("/etc/machine-id").read_text().strip()
+        selection = x11.XInternAtom(
+            self.display, f"_DBUS_SESSION_BUS_SELECTION_{getpass.getuser()}_{machine}".encode(), 0)
+        property_atom = x11.XInternAtom(self.display, b"_DBUS_SESSION_BUS_ADDRESS", 0)
+        string_atom = 31  # XA_STRING
+        x11.XChangeProperty(self.display, window, property_atom, string_atom, 8, 0,
+                            address.encode(), len(address.encode()))
+        x11.XSetSelectionOwner(self.display, selection, window, 0)
+        x11.XSync(self.display, 0)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
+class FoundBus(DesktopTest):
+    """With DBUS_SESSION_BUS_ADDRESS unset the program uses the bus libdbus would find on its
+    own: the user's bus at $XDG_RUNTIME_DIR/bus (a desktop started by systemd's user instance),
+    or the one the X session announces. A screen reader on that bus hears the program. Nothing
+    announces the accessibility bus on the X root window here, so the session bus is the only way
+    to it; today's programs set "disabled:" and were heard by nobody."""
+
+    def test_the_bus_found_without_the_variable_reaches_the_accessibility_bus(self):
+        for where in ("runtime directory", "X session"):
+            with self.subTest(where):
+                runtime = Path(tempfile.mkdtemp(prefix="runtime-"))
+                runtime.chmod(0o700)
+                self.addCleanup(shutil.rmtree, runtime, ignore_errors=True)
+                socket = runtime / ("bus" if where == "runtime directory" else "announced")
+                bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                                        f"--address=unix:path={socket}"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                address = bus.stdout.readline().strip()
+                bus.stdout.close()
+                self.addCleanup(lambda bus=bus: (bus.terminate(), bus.wait(10)))
+                if where == "X session":
+                    announcement = XAnnouncement(self.desktop.env["DISPLAY"], address)
+                    self.addCleanup(announcement.close)
+                self.heard_on(address, runtime)
+
+    def heard_on(self, address, runtime):
+        # No DISPLAY: the launcher then puts no AT_SPI_BUS property on the root window.
+        quiet = {k: v for k, v in self.desktop.env.items() if k != "DISPLAY"}
+        launcher = subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+            env={**quiet, "DBUS_SESSION_BUS_ADDRESS": address},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            process = self.desktop.launch(
+                ["env", "-u", "DBUS_SESSION_BUS_ADDRESS", f"XDG_RUNTIME_DIR={runtime}",
+                 "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", FRONTLITE], session_bus=False)
+            self.addCleanup(lambda: process.poll() is None and self.desktop.kill(process))
+            self.desktop.wait_active(LITE)
+
+            def listed():
+                names = subprocess.run(
+                    ["/usr/bin/python3", "-c", LISTED_APPLICATIONS], capture_output=True,
+                    text=True, env={**self.desktop.env, "DBUS_SESSION_BUS_ADDRESS": address},
+                    timeout=60).stdout
+                return "frontlite" in names.split()
+
+            wait_until(listed, 60, f"frontlite on the accessibility bus of {address}")
+            self.desktop.key("Escape")
+            self.assertEqual(process.wait(30), 0)
+        finally:
+            launcher.terminate()
+            launcher.wait(10)
 
 
 class WithoutRuntimeDirectory(DesktopTest):

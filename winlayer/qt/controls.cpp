@@ -1,6 +1,7 @@
 #include "winlayer/qt/controls.h"
 
 #include "winlayer/qt/edit_box/accessible_edit_box.h"
+#include "winlayer/qt/accessible_window.h"
 #include "winlayer/qt/edit_box/edit_box.h"
 #include "winlayer/qt/text.h"
 #include "winlayer/text_rules.h"
@@ -211,6 +212,7 @@ QWidget* createButton(const ControlEntry& entry, QWidget* parent) {
 
 void announceControlsToScreenReaders() {
     QAccessible::installFactory(&TextLabel::accessibility);
+    QAccessible::installFactory(&accessibleWindow);
     EditBox::announceToScreenReaders();
 }
 

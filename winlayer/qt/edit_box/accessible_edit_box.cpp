@@ -59,7 +59,7 @@ public:
     }
 
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Value) return box_->text();
+        if (kind == QAccessible::Value) return text(0, -1);
         return QAccessibleWidget::text(kind);
     }
 
@@ -82,13 +82,34 @@ public:
     }
     int cursorPosition() const override { return int(box_->cursorPosition()); }
     void setCursorPosition(int position) override { box_->select(position, position); }
+    // At most answeredTextLimit characters from `startOffset`; an end of -1 is the text's end.
     QString text(int startOffset, int endOffset) const override {
-        return box_->text().mid(startOffset, endOffset - startOffset);
+        const QString& text = box_->text();
+        const qsizetype start = std::clamp<qsizetype>(startOffset, 0, text.size());
+        qsizetype end = endOffset < 0 ? text.size() : std::clamp<qsizetype>(endOffset, start, text.size());
+        if (end - start > answeredTextLimit) {
+            end = start + answeredTextLimit;
+            if (text[end - 1].isHighSurrogate()) --end;  // never half a character
+        }
+        return text.mid(start, end - start);
     }
     int characterCount() const override { return int(box_->text().size()); }
+    // The bridge asks one rectangle per character of a range, each on the main thread: the line of
+    // a 10 MB link took 6.75 s, and -10^8..10^8 over 27 characters 227 s. Past the text there is
+    // no rectangle, which the bridge's union leaves out; a character scrolled out of sight is a
+    // sliver at the edge it lies beyond, so a range's extent is what shows of it. Only the few
+    // characters that show are measured, from what was measured for the last request.
     QRect characterRect(int offset) const override {
-        const QRect rect = box_->characterRect(offset);
-        return QRect(box_->mapToGlobal(rect.topLeft()), rect.size());
+        if (offset < 0 || offset > box_->text().size()) return {};
+        // A range's characters before or after what shows, asked one by one within one request.
+        const bool sweeping = offset == lastAsked_ + 1 && shown_.text == box_->text().constData();
+        lastAsked_ = offset;
+        if (sweeping && offset < shown_.first) return shown_.beforeFirst;
+        if (sweeping && offset > shown_.last) return shown_.afterLast;
+        const Shown& shown = shownPart();
+        if (offset < shown.first) return shown.beforeFirst;
+        if (offset > shown.last) return shown.afterLast;
+        return shown.clipped(box_->characterRect(offset).translated(shown.origin));
     }
     int offsetAtPoint(const QPoint& point) const override {
         return int(box_->positionAtPoint(box_->mapFromGlobal(point)));
@@ -103,15 +124,89 @@ public:
         *endOffset = int(box_->text().size());
         return {};
     }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                             int* endOffset) const override {
+        return unitOfText(offset, boundary, UnitPlace::Before, startOffset, endOffset);
+    }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
                          int* endOffset) const override {
-        if (boundary == QAccessible::CharBoundary || boundary == QAccessible::WordBoundary)
-            return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
-        return lineAt(box_->text(), offset, startOffset, endOffset);
+        return unitOfText(offset, boundary, UnitPlace::At, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                            int* endOffset) const override {
+        return unitOfText(offset, boundary, UnitPlace::After, startOffset, endOffset);
     }
 
 private:
+    // What shows of the text, and where on the screen, as of the last request.
+    struct Shown {
+        const QChar* text = nullptr;
+        qsizetype size = -1, cursor = -1;
+        QSize boxSize;
+        QPoint windowAt, origin;
+        qsizetype first = 0, last = -1;
+        QRect beforeFirst, afterLast;
+
+        // What shows of a character's rectangle: the first and last characters that show may be
+        // cut by the box's edges.
+        QRect clipped(const QRect& rect) const {
+            const QRect box(origin, boxSize);
+            const int left = std::clamp(rect.left(), box.left(), box.right());
+            const int right = std::clamp(rect.right(), left, box.right());
+            return QRect(QPoint(left, rect.top()), QPoint(right, rect.bottom())) & box;
+        }
+    };
+
+    const Shown& shownPart() const {
+        const QString& text = box_->text();
+        const QPoint windowAt = box_->window()->pos();
+        if (shown_.text == text.constData() && shown_.size == text.size() &&
+            shown_.cursor == box_->cursorPosition() && shown_.boxSize == box_->size() &&
+            shown_.windowAt == windowAt)
+            return shown_;
+        Shown shown;
+        shown.text = text.constData();
+        shown.size = text.size();
+        shown.cursor = box_->cursorPosition();
+        shown.boxSize = box_->size();
+        shown.windowAt = windowAt;
+        shown.origin = box_->mapToGlobal(QPoint(0, 0));
+        const int middle = box_->height() / 2;
+        shown.first = box_->positionAtPoint(QPoint(0, middle));
+        shown.last = box_->positionAtPoint(QPoint(box_->width() - 1, middle));
+        const QRect first = shown.clipped(box_->characterRect(shown.first).translated(shown.origin));
+        const QRect last = shown.clipped(box_->characterRect(shown.last).translated(shown.origin));
+        shown.beforeFirst = QRect(first.left(), first.top(), 1, first.height());
+        shown.afterLast = QRect(last.right(), last.top(), 1, last.height());
+        shown_ = shown;
+        return shown_;
+    }
+
+    QString unitOfText(int offset, QAccessible::TextBoundaryType boundary, UnitPlace place,
+                       int* startOffset, int* endOffset) const {
+        const QString& text = box_->text();
+        switch (boundary) {
+        case QAccessible::CharBoundary:
+            return textUnit(text, offset, TextUnit::Character, place, startOffset, endOffset);
+        case QAccessible::WordBoundary:
+            return textUnit(text, offset, TextUnit::Word, place, startOffset, endOffset);
+        case QAccessible::SentenceBoundary:
+            return textUnit(text, offset, TextUnit::Sentence, place, startOffset, endOffset);
+        case QAccessible::LineBoundary:
+        case QAccessible::ParagraphBoundary:
+            return textUnit(text, offset, TextUnit::Line, place, startOffset, endOffset);
+        case QAccessible::NoBoundary:
+            break;
+        }
+        // The whole text, as far as one answer carries it.
+        *startOffset = 0;
+        *endOffset = place == UnitPlace::At ? int(std::min(text.size(), answeredTextLimit)) : 0;
+        return place == UnitPlace::At ? this->text(0, -1) : QString();
+    }
+
     EditBox* box_;
+    mutable Shown shown_;
+    mutable int lastAsked_ = -2;
 };
 
 QAccessibleInterface* accessibleEditBox(const QString&, QObject* object) {
@@ -158,13 +253,105 @@ QWidget* captionOf(const QWidget* box) {
 }
 
 QString lineAt(const QString& text, int offset, int* startOffset, int* endOffset) {
-    const qsizetype at = std::clamp<qsizetype>(offset < 0 ? text.size() : offset, 0, text.size());
-    const qsizetype start = at == 0 ? 0 : text.lastIndexOf(u'\n', at - 1) + 1;
-    const qsizetype lineBreak = text.indexOf(u'\n', at);
-    const qsizetype end = lineBreak < 0 ? text.size() : lineBreak + 1;
-    *startOffset = int(start);
-    *endOffset = int(end);
-    return text.mid(start, end - start);
+    return textUnit(text, offset, TextUnit::Line, UnitPlace::At, startOffset, endOffset);
+}
+
+namespace {
+
+// As the box's own Ctrl+Left and Ctrl+Right see words (edit_box.cpp): runs of letters, digits
+// and "_", Chinese ones included.
+bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// A word starts at a word character after any other; what lies between two words belongs to the
+// first, so that the word at the caret after Ctrl+Right is the one the caret is at.
+bool startsWord(const QString& text, qsizetype at) {
+    return at == 0 || (isWordCharacter(text[at]) && !isWordCharacter(text[at - 1]));
+}
+
+bool endsSentenceAlways(QChar c) {
+    return c == u'。' || c == u'！' || c == u'？' || c == u'\n';
+}
+
+// A sentence starts at the first character after "。", "！", "？" or a line break, or after ".",
+// "!" or "?" and a space: the dots of "example.com" end nothing.
+bool startsSentence(const QString& text, qsizetype at, qsizetype from) {
+    if (at == from) return true;
+    if (text[at].isSpace()) return false;
+    const QChar before = text[at - 1];
+    if (endsSentenceAlways(before)) return true;
+    if (!before.isSpace()) return false;
+    qsizetype mark = at - 1;
+    while (mark > from && text[mark].isSpace() && text[mark] != u'\n') --mark;
+    return text[mark] == u'\n' || endsSentenceAlways(text[mark]) || text[mark] == u'.' ||
+           text[mark] == u'!' || text[mark] == u'?';
+}
+
+struct Span {
+    qsizetype start, end;
+};
+
+// The unit that holds the character at `at` (before the end of the text), within the piece of
+// answeredTextLimit characters that holds it: a scan no longer than the unit.
+Span unitHolding(const QString& text, qsizetype at, TextUnit unit) {
+    const qsizetype from = at - at % answeredTextLimit;
+    const qsizetype to = std::min(text.size(), from + answeredTextLimit);
+    Span span{at, at + 1};
+    switch (unit) {
+    case TextUnit::Character:
+        if (at > 0 && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate()) --span.start;
+        span.end = span.start + 1;
+        if (span.end < text.size() && text[span.start].isHighSurrogate() &&
+            text[span.end].isLowSurrogate())
+            ++span.end;
+        return span;
+    case TextUnit::Word:
+        while (span.start > from && !startsWord(text, span.start)) --span.start;
+        while (span.end < to && !startsWord(text, span.end)) ++span.end;
+        return span;
+    case TextUnit::Sentence:
+        while (!startsSentence(text, span.start, from)) --span.start;
+        while (span.end < to && !startsSentence(text, span.end, from)) ++span.end;
+        return span;
+    case TextUnit::Line:
+        while (span.start > from && text[span.start - 1] != u'\n') --span.start;
+        span.end = at;
+        while (span.end < to && text[span.end] != u'\n') ++span.end;
+        if (span.end < to) ++span.end;  // with the line break
+        return span;
+    }
+    return span;
+}
+
+// The unit at `at`, the end of the text included: there the character is empty, and the word,
+// sentence or line the last one (a line after a final line break is empty).
+Span unitAt(const QString& text, qsizetype at, TextUnit unit) {
+    if (at < text.size()) return unitHolding(text, at, unit);
+    if (text.isEmpty() || unit == TextUnit::Character ||
+        (unit == TextUnit::Line && text.back() == u'\n'))
+        return {text.size(), text.size()};
+    return unitHolding(text, text.size() - 1, unit);
+}
+
+}  // namespace
+
+QString textUnit(const QString& text, int offset, TextUnit unit, UnitPlace place, int* startOffset,
+                 int* endOffset) {
+    const qsizetype at =
+        offset < 0 ? text.size() : std::clamp<qsizetype>(offset, 0, text.size());
+    Span span = unitAt(text, at, unit);
+    switch (place) {
+    case UnitPlace::At: break;
+    case UnitPlace::Before:
+        span = span.start == 0 ? Span{0, 0} : unitHolding(text, span.start - 1, unit);
+        break;
+    case UnitPlace::After:
+        span = span.end >= text.size() ? Span{text.size(), text.size()}
+                                       : unitHolding(text, span.end, unit);
+        break;
+    }
+    *startOffset = int(span.start);
+    *endOffset = int(span.end);
+    return text.mid(span.start, span.end - span.start);
 }
 
 void announceTextChange(EditBox* box, qsizetype at, QStringView removed, QStringView inserted) {

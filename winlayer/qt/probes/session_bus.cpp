@@ -1,6 +1,7 @@
 #include "winlayer/qt/probes/session_bus.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -11,9 +12,13 @@
 #include <vector>
 
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <xcb/xcb.h>
 
 namespace winlayer::qt {
 namespace {
@@ -121,12 +126,108 @@ bool busAnswers(std::string_view address) {
     return false;
 }
 
+// A value escaped for a D-Bus address: "/run/user/1000/bus" stays as it is, a space is "%20".
+std::string escaped(std::string_view value) {
+    std::string text;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || std::strchr("-_/.\\*", c)) {
+            text += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02x", byte);
+            text += hex;
+        }
+    }
+    return text;
+}
+
+// The bus of the user's session at $XDG_RUNTIME_DIR/bus, as libdbus looks for it with no address
+// announced: a socket of this user's own, in a runtime directory of this user's own.
+std::string userBus() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return {};
+    struct stat directory{}, socketFile{};
+    const std::string path = std::string(runtime) + "/bus";
+    if (stat(runtime, &directory) != 0 || directory.st_uid != getuid() ||
+        lstat(path.c_str(), &socketFile) != 0 || !S_ISSOCK(socketFile.st_mode) ||
+        socketFile.st_uid != getuid())
+        return {};
+    return "unix:path=" + escaped(path);
+}
+
+// The machine's id, as libdbus reads it for the name of the X selection below.
+std::string machineId() {
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        if (FILE* in = std::fopen(file, "r")) {
+            char id[33] = {};
+            const bool read = std::fscanf(in, "%32s", id) == 1;
+            std::fclose(in);
+            if (read && std::strlen(id) == 32) return id;
+        }
+    }
+    return {};
+}
+
+// The bus an X session announces for its programs, as dbus-launch does for autolaunch: the owner
+// of the selection _DBUS_SESSION_BUS_SELECTION_<user>_<machine id> carries the address in its
+// _DBUS_SESSION_BUS_ADDRESS property. Read only: nothing is started when there is none.
+std::string announcedByX() {
+    const char* display = std::getenv("DISPLAY");
+    const passwd* user = getpwuid(getuid());
+    const std::string machine = machineId();
+    if (!display || !*display || !user || machine.empty()) return {};
+    xcb_connection_t* x = xcb_connect(display, nullptr);
+    std::string address;
+    const auto atom = [x](const std::string& name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            x, xcb_intern_atom(x, 1, static_cast<uint16_t>(name.size()), name.data()), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    };
+    if (!xcb_connection_has_error(x)) {
+        const xcb_atom_t selection =
+            atom("_DBUS_SESSION_BUS_SELECTION_" + std::string(user->pw_name) + "_" + machine);
+        const xcb_atom_t property = atom("_DBUS_SESSION_BUS_ADDRESS");
+        xcb_get_selection_owner_reply_t* owner =
+            selection == XCB_ATOM_NONE
+                ? nullptr
+                : xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, selection), nullptr);
+        if (owner && owner->owner != XCB_WINDOW_NONE && property != XCB_ATOM_NONE) {
+            // An address is a line of text; a property of more than 64 KiB is no address.
+            xcb_get_property_reply_t* value = xcb_get_property_reply(
+                x, xcb_get_property(x, 0, owner->owner, property, XCB_ATOM_STRING, 0, 16384),
+                nullptr);
+            if (value && value->format == 8) {
+                address.assign(static_cast<const char*>(xcb_get_property_value(value)),
+                               static_cast<std::size_t>(xcb_get_property_value_length(value)));
+                address = address.substr(0, address.find('\0'));
+            }
+            std::free(value);
+        }
+        std::free(owner);
+    }
+    xcb_disconnect(x);
+    return address;
+}
+
 }  // namespace
 
 void settleSessionBus() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address || !*address || !busAnswers(address))
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    const char* announced = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (announced && *announced) {
+        if (!busAnswers(announced)) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        return;
+    }
+    // None announced: the bus libdbus would find on its own, without starting one.
+    for (const std::string& found : {userBus(), announcedByX()}) {
+        if (!found.empty() && busAnswers(found)) {
+            setenv("DBUS_SESSION_BUS_ADDRESS", found.c_str(), 1);
+            return;
+        }
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 }  // namespace winlayer::qt

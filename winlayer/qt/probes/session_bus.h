@@ -20,11 +20,16 @@ std::string unescaped(std::string_view value);
 // only a server listens on), which is not probed.
 std::string unixSocketOf(std::string_view entry, bool& abstract);
 
-// With no bus announced, or one announced that does not answer a greeting in time, the program
-// runs without a session bus: DBUS_SESSION_BUS_ADDRESS becomes "disabled:", which libdbus refuses
-// at once, so that it neither starts a bus of its own through dbus-launch nor waits. The bridge
-// then reaches a screen reader's bus through the X root window's AT_SPI_BUS property, as in a
-// plain X session; a bus that answers is left as it is.
+// With no bus announced, the program uses the one libdbus would find without starting anything:
+// the user's bus at $XDG_RUNTIME_DIR/bus (a socket of the user's own), else the bus the X session
+// announces for autolaunch (the owner of the _DBUS_SESSION_BUS_SELECTION_<user>_<machine id>
+// selection and its _DBUS_SESSION_BUS_ADDRESS property, read without running dbus-launch). Screen
+// readers and input methods (fcitx5, ibus) talk to the program over that bus. Where there is none,
+// or the bus found or announced does not answer a greeting in time, the program runs without a
+// session bus: DBUS_SESSION_BUS_ADDRESS becomes "disabled:", which libdbus refuses at once, so
+// that it neither starts a bus of its own through dbus-launch nor waits. The bridge then reaches
+// a screen reader's bus through the X root window's AT_SPI_BUS property, as in a plain X session;
+// a bus that answers is left as it is.
 void settleSessionBus();
 
 }  // namespace winlayer::qt

@@ -17,12 +17,16 @@
 // its text, with the font's advance_table.h; undo_history.h keeps what Ctrl+Z takes back.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include <QBasicTimer>
 #include <QClipboard>
 #include <QFont>
 #include <QString>
 #include <QWidget>
 
+#include "winlayer/qt/clipboard.h"
 #include "winlayer/qt/text_widths.h"
 #include "winlayer/qt/undo_history.h"
 
@@ -70,6 +74,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Editing.
@@ -82,7 +90,11 @@ private:
     void removeSelection() { replaceSelection(QString()); }
     void copy(QClipboard::Mode mode) const;
     void cut();
+    // Pastes with the time of the key or click being handled, as the owner's answer is matched.
     void paste(QClipboard::Mode mode);
+    // Puts in what a paste or a drop brought, up to its first line end, in place of the
+    // selection or at `at`; tells the user of a text too large to take.
+    void insertPasted(Pasted pasted, std::optional<qsizetype> at = std::nullopt);
     qsizetype previousCharacter(qsizetype from) const;
     qsizetype nextCharacter(qsizetype from) const;
     qsizetype previousWord(qsizetype from) const;
@@ -114,6 +126,8 @@ private:
     QString preedit_;   // text an input method is composing at the caret, not yet committed
     bool caretShown_ = false;
     bool selectingWithMouse_ = false;
+    std::uint32_t inputTime_ = 0;  // of the key or click being handled, in the window system's time
+    qsizetype dropCaret_ = -1;     // where a text dragged over the box would drop, or -1
     QBasicTimer blink_;
 };
 

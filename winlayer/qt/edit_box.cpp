@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -193,7 +194,9 @@ void EditBox::insertPasted(Pasted pasted, std::optional<qsizetype> at) {
         QMessageBox tooLarge(QMessageBox::NoIcon, QStringLiteral("信息："),
                              QStringLiteral("文本超过 128 MiB，未能粘贴。"), QMessageBox::Ok,
                              window());
-        tooLarge.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        QAbstractButton* ok = tooLarge.button(QMessageBox::Ok);
+        ok->setText(QStringLiteral("确定"));
+        ok->setIcon(QIcon());
         const Window::NestedLoop loop(*this);
         tooLarge.exec();
         return;

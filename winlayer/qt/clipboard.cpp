@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QWidget>
 #include <xcb/xcb.h>
@@ -124,12 +125,48 @@ private:
 
 enum class Read { Done, Failed, TooLarge };
 
-// Room in `bytes` for `needed` bytes in all, grown by doubling so that many pieces are copied
-// a few times, not once each.
-void makeRoom(QByteArray& bytes, qsizetype needed) {
-    if (needed <= bytes.capacity()) return;
-    bytes.reserve(std::min(std::max(needed, 2 * bytes.capacity()), pasteCap));
-}
+// The text of an answer, decoded piece by piece as the pieces come: while the owner puts the next
+// piece of a 100 MB transfer in place, this one is decoded, and no copy of the whole in bytes is
+// ever made. A character split between two pieces is decoded once the second has come.
+class DecodedText {
+public:
+    explicit DecodedText(bool utf8)
+        : decoder_(utf8 ? QStringDecoder::Utf8 : QStringDecoder::Latin1) {}
+
+    qsizetype bytes() const { return bytes_; }
+
+    // Room for `units` UTF-16 units in all, grown by doubling so that many pieces are copied a
+    // few times, not once each; never more than the cap (a character is at least one byte).
+    void makeRoom(qsizetype units) {
+        if (units <= text_.capacity()) return;
+        text_.resize(used_);
+        text_.reserve(std::min(std::max(units, 2 * text_.capacity()), pasteCap));
+    }
+
+    void append(const char* data, qsizetype length) {
+        bytes_ += length;
+        makeRoom(used_ + length);  // a byte decodes to one unit at most
+        text_.resize(used_ + length);
+        QChar* start = text_.data();
+        used_ = decoder_.appendToBuffer(start + used_, QByteArrayView(data, length)) - start;
+    }
+
+    QString take() {
+        text_.resize(used_);
+        // Some owners end a text with a zero byte, as C strings are.
+        if (text_.endsWith(QChar(0))) text_.chop(1);
+        return std::move(text_);
+    }
+
+private:
+    QStringDecoder decoder_;
+    QString text_;
+    qsizetype used_ = 0;   // units of text_ decoded so far
+    qsizetype bytes_ = 0;  // taken from the owner so far
+};
+
+qsizetype size(const QByteArray& bytes) { return bytes.size(); }
+qsizetype size(const DecodedText& text) { return text.bytes(); }
 
 // Asks a selection's owner for its text: one request at a time, each from a window of its own
 // made for it and destroyed once it has ended, answered or not. An owner that answers late, or
@@ -234,17 +271,13 @@ private:
             const Request request(*this, selection, target, time);
             if (!waitFor(&Requestor::answered_)) return {};  // abandoned
             if (answeredProperty_ == XCB_ATOM_NONE) continue;  // refused
-            QByteArray bytes;
-            switch (read(bytes)) {
+            DecodedText text(target != XCB_ATOM_STRING);
+            switch (read(text)) {
             case Read::Done: break;
             case Read::Failed: return {};
             case Read::TooLarge: return {Pasted::Outcome::TooLarge, {}};
             }
-            // Some owners end a text with a zero byte, as C strings are.
-            if (bytes.endsWith('\0')) bytes.chop(1);
-            QString text = target == XCB_ATOM_STRING ? QString::fromLatin1(bytes)
-                                                     : QString::fromUtf8(bytes);
-            return {Pasted::Outcome::Text, std::move(text)};
+            return {Pasted::Outcome::Text, text.take()};
         }
         return {};
     }
@@ -278,9 +311,11 @@ private:
         if (waiting_) waiting_->quit();
     }
 
-    // Appends the answer in the property to `bytes`, read a piece at a time; the last read
-    // deletes it, which for an incremental transfer asks the owner for the next piece.
-    Read readProperty(QByteArray& bytes, xcb_atom_t& type) {
+    // Appends the answer in the property to `bytes` (a QByteArray or a DecodedText), read a
+    // piece at a time; the last read deletes it, which for an incremental transfer asks the
+    // owner for the next piece.
+    template <typename Bytes>
+    Read readProperty(Bytes& bytes, xcb_atom_t& type) {
         for (uint32_t offset = 0;;) {
             xcb_get_property_reply_t* reply = xcb_get_property_reply(
                 x_, xcb_get_property(x_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset,
@@ -289,12 +324,11 @@ private:
             if (!reply) return Read::Failed;
             type = reply->type;
             const int length = xcb_get_property_value_length(reply);
-            const qsizetype whole = bytes.size() + length + qsizetype{reply->bytes_after};
+            const qsizetype whole = size(bytes) + length + qsizetype{reply->bytes_after};
             if (whole > pasteCap) {
                 std::free(reply);
                 return Read::TooLarge;
             }
-            makeRoom(bytes, whole);
             bytes.append(static_cast<const char*>(xcb_get_property_value(reply)), length);
             const bool last = reply->bytes_after == 0;
             std::free(reply);
@@ -308,26 +342,26 @@ private:
     // each after the last was deleted, ended by an empty one. The size claimed is a lower bound
     // that an owner may make up (4294967295 bytes, then 30): at most the cap is reserved, and
     // the text grows as the pieces come.
-    Read read(QByteArray& whole) {
+    Read read(DecodedText& whole) {
         xcb_atom_t type = XCB_ATOM_NONE;
         pieceReady_ = false;
         QByteArray first;
         if (const Read got = readProperty(first, type); got != Read::Done) return got;
         if (type != incremental_) {
-            whole = std::move(first);
+            whole.append(first.constData(), first.size());
             return Read::Done;
         }
         if (first.size() >= 4) {
             uint32_t atLeast = 0;
             std::memcpy(&atLeast, first.constData(), sizeof atLeast);
-            whole.reserve(std::min<qsizetype>(atLeast, pasteCap));
+            whole.makeRoom(std::min<qsizetype>(atLeast, pasteCap));
         }
         for (;;) {
             if (!waitFor(&Requestor::pieceReady_)) return Read::Failed;
             pieceReady_ = false;
-            const qsizetype before = whole.size();
+            const qsizetype before = whole.bytes();
             if (const Read got = readProperty(whole, type); got != Read::Done) return got;
-            if (whole.size() == before) return Read::Done;
+            if (whole.bytes() == before) return Read::Done;
         }
     }
 

@@ -23,6 +23,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QWidget>
+#include <sys/mman.h>
 #include <xcb/xcb.h>
 
 #include "winlayer/qt/window.h"
@@ -125,6 +126,17 @@ private:
 
 enum class Read { Done, Failed, TooLarge };
 
+// Asks the kernel for huge pages under a large text's buffer: its first touch is most of a large
+// paste's time, 0.7 to 0.85 s for 200 MB of ordinary pages here and about a quarter of that with
+// huge pages, which this kernel, like Debian's, gives only to memory that asks for them.
+void askForHugePages(const void* data, qsizetype bytes) {
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (start + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = (start + std::uintptr_t(bytes)) & ~(huge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // The text of an answer, decoded piece by piece as the pieces come: while the owner puts the next
 // piece of a 100 MB transfer in place, this one is decoded, and no copy of the whole in bytes is
 // ever made. A character split between two pieces is decoded once the second has come.
@@ -141,6 +153,7 @@ public:
         if (units <= text_.capacity()) return;
         text_.resize(used_);
         text_.reserve(std::min(std::max(units, 2 * text_.capacity()), pasteCap));
+        askForHugePages(text_.constData(), text_.capacity() * qsizetype{sizeof(QChar)});
     }
 
     void append(const char* data, qsizetype length) {

@@ -12,7 +12,7 @@
 // under 1 ms, and one holding 10 MB takes the program's peak memory to 751 MiB (72 bytes per
 // character) where this box stays at 59 MiB. scripts/bench prints both again on any toolkit.
 //
-// Its parts: edit_box.cpp edits, and takes the mouse, the clipboard and input methods;
+// Its parts: edit_box.cpp edits, and takes the mouse, the clipboard, drops and input methods;
 // edit_box_keys.cpp is the table of its keys; edit_box_paint.cpp shows it; text_widths.h measures
 // its text, with the font's advance_table.h; undo_history.h keeps what Ctrl+Z takes back.
 #pragma once

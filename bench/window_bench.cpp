@@ -175,7 +175,7 @@ int longTexts(winlayer::Application& application, std::size_t megabytes, int run
                box->cursorPosition() == box->text().size();
     };
 
-    std::vector<double> paste, pasteCpu, end, all, click, copy, copyCpu;
+    std::vector<double> paste, pasteCpu, xclipOut, end, all, click, copy, copyCpu;
     for (int i = 0; i < runs; ++i) {
         window->writeContent(frontlite::clashRow.sourceBox, nullptr);
         settle();
@@ -188,6 +188,18 @@ int longTexts(winlayer::Application& application, std::size_t megabytes, int run
             return 1;
         }
         settle();
+        // What the transfer alone costs, side by side with the paste: another program taking
+        // the same bytes from the same owner.
+        QProcess reader;
+        reader.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer taking;
+        taking.start();
+        reader.start("xclip", {"-o", "-selection", "clipboard"});
+        if (!reader.waitForFinished(-1) || reader.exitCode() != 0) {
+            std::fprintf(stderr, "window_bench: xclip -o failed\n");
+            return 1;
+        }
+        xclipOut.push_back(double(taking.nsecsElapsed()) / 1e6);
         // The first paste into a fresh process is the one whose peak counts.
         if (i == 0) std::printf("paste_%s_peak_mib %.1f\nidle_%s_peak_mib %.1f\n",
                                 qPrintable(tag), peakMiB(), qPrintable(tag), idle);
@@ -211,6 +223,7 @@ int longTexts(winlayer::Application& application, std::size_t megabytes, int run
     const QByteArray name = tag.toLatin1();
     std::printf("paste_%s_ms %.1f\npaste_%s_cpu_ms %.1f\nend_%s_ms %.1f\n", name.data(),
                 median(paste), name.data(), median(pasteCpu), name.data(), median(end));
+    std::printf("xclip_out_%s_ms %.1f\n", name.data(), median(xclipOut));
     std::printf("select_all_%s_ms %.1f\ncaret_click_%s_ms %.1f\n", name.data(), median(all),
                 name.data(), median(click));
 

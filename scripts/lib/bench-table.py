@@ -104,7 +104,15 @@ for size, runs, limit in (("10mb", 5, 100), ("100mb", 3, 1000), ("100mb_cjk", 3,
                       ("select_all", f"(d) Ctrl+A in a box holding {label}, nothing measured yet"),
                       ("caret_click", f"(d) a click in a box showing the end of {label}")):
         ms = window[f"{key}_{size}_ms"]
-        rows.append((f"{what} (median of {runs})", f"{ms:.1f} ms", "-", "-", under(ms, limit)))
+        if key == "paste":
+            # Beside what the transfer alone costs: xclip -o taking the same bytes from the same
+            # owner, each run right after a paste.
+            xclip = window[f"xclip_out_{size}_ms"]
+            rows.append((f"{what} (median of {runs})", f"{ms:.1f} ms",
+                         f"xclip -o of the same bytes {xclip:.1f} ms", f"{ms / xclip:.2f}x",
+                         at_most(ms / xclip, 1.1)))
+        else:
+            rows.append((f"{what} (median of {runs})", f"{ms:.1f} ms", "-", "-", under(ms, limit)))
         if key == "paste":
             rows.append(("(d) CPU time of the window's process in that paste",
                          f"{window[f'paste_{size}_cpu_ms']:.1f} ms", "-", "-", "-"))

@@ -1,9 +1,13 @@
-"""Both programs beside peers that never answer (fixtures in silent_peers.py).
+"""Both programs beside peers that never answer, or answer as they should not (fixtures in
+silent_peers.py).
 
 A clipboard owner that never answers: a paste (Ctrl+V, Shift+Insert, a middle click) is abandoned
 after one wait, the box keeps its text, keys typed meanwhile arrive after it in their order, and
 the window answers the window manager's ping throughout; the context menu shows at once. A session
-bus that never answers: the window shows and works. (The display that never answers is in
+bus that never answers: the window shows and works. A clipboard owner that answers late, slowly,
+without end or with a false size: the late answer is not taken for a later paste, Esc and a close
+request act at once, a paste ends at its time limit and at its size cap (telling the user why),
+and a false size does not end the program. (The display that never answers is in
 display_e2e.py, with the other displays that cannot be used.)"""
 import os
 import statistics
@@ -15,7 +19,7 @@ from pathlib import Path
 from desktop import DesktopTest, centre, wait_until
 from processes import start
 from sessions import popup_menus
-from silent_peers import Pinger, SilentOwner, SilentSocket
+from silent_peers import ClipboardOwner, Pinger, SilentOwner, SilentSocket
 from windows import FRONTLITE, LITE, LITE_ROWS
 
 # The toolkit alone waited 15 s per paste (three requests of 5 s each); one wait is 5 s.
@@ -24,6 +28,15 @@ PASTE_GIVEN_UP_WITHIN = 10.0
 # within 0.2 s, and never later than 1 s on a loaded machine.
 PING_ANSWERED_WITHIN = 0.2
 PING_ANSWERED_AT_THE_LATEST = 1.0
+# A paste's whole time limit is 30 s; the rest is room for a loaded machine.
+PASTE_ENDS_WITHIN = 50.0
+# Esc or a close request while a paste waits: the program ends at once, not after the paste.
+# An owner of 10 bytes every 3 s, each within the wait for a piece, would hold it for ever.
+ENDS_AT_ONCE_WITHIN = 10.0
+# The paste's cap is 128 MiB; what the program may hold at its peak for an endless owner.
+PEAK_MEMORY_AT_MOST = 1 << 30
+OLD_LINK = "https://OLD.example/sub?token=late"
+NEW_LINK = "https://NEW.example/sub?token=now"
 
 
 class SilentClipboardOwner(DesktopTest):
@@ -81,6 +94,90 @@ class SilentClipboardOwner(DesktopTest):
         wait_until(lambda: popup_menus(self.desktop, FRONTLITE), what="the context menu")
         self.assertLess(time.monotonic() - started, 2.0)
         self.desktop.key("Escape")
+
+
+class MisbehavingClipboardOwner(DesktopTest):
+    """frontlite's first source box, holding "abc", pasted into from owners that answer late,
+    slowly, without end, or with a false size."""
+
+    def begin(self, command=FRONTLITE):
+        self.process = start(self, command)
+        self.window = self.desktop.wait_active(LITE)
+        self.desktop.click_in(self.window, *centre(LITE_ROWS[0].source))
+        self.desktop.type("abc")
+
+    def owner(self, text, **behaviour):
+        owner = ClipboardOwner(self.desktop.env["DISPLAY"], text, **behaviour)
+        self.addCleanup(owner.close)
+        return owner
+
+    def test_a_late_answer_is_not_taken_for_the_next_paste(self):
+        self.begin()
+        for form, piece in (("whole", 0), ("incremental", 8)):
+            with self.subTest(form):
+                late = self.owner(OLD_LINK, hold=True, piece=piece)
+                self.desktop.key("ctrl+a", "ctrl+v")
+                late.wait_for("asked")
+                now = self.owner(NEW_LINK, hold=True)
+                # Held until the first paste has been given up, then asked of the new owner.
+                self.desktop.key("ctrl+a", "ctrl+v")
+                now.wait_for("asked")
+                late.answer()
+                late.wait_for("answered")
+                now.answer()
+                now.wait_for("answered")
+                self.assertEqual(self.desktop.copy_focused_box().decode(), NEW_LINK)
+                late.close()
+                now.close()
+
+    def ends_at_once_while_a_paste_waits(self, action):
+        self.begin()
+        owner = self.owner("0123456789", piece=10, interval=3.0, endless=True)
+        self.desktop.key("ctrl+v")
+        owner.wait_for("piece 1")
+        started = time.monotonic()
+        action()
+        self.assertEqual(self.process.wait(60), 0)
+        self.assertLess(time.monotonic() - started, ENDS_AT_ONCE_WITHIN)
+
+    def test_esc_acts_at_once_while_a_paste_waits(self):
+        self.ends_at_once_while_a_paste_waits(lambda: self.desktop.key("Escape"))
+
+    def test_a_close_request_acts_at_once_while_a_paste_waits(self):
+        self.ends_at_once_while_a_paste_waits(lambda: self.desktop.request_close(self.window))
+
+    def test_a_paste_ends_at_its_time_limit_and_the_box_keeps_its_text(self):
+        self.begin()
+        owner = self.owner("0123456789", piece=10, interval=3.0, endless=True)
+        started = time.monotonic()
+        self.desktop.key("ctrl+v")
+        owner.wait_for("piece 1")
+        self.desktop.type("x")
+        self.assertEqual(self.desktop.copy_focused_box(timeout=PASTE_ENDS_WITHIN).decode(), "abcx")
+        self.assertLess(time.monotonic() - started, PASTE_ENDS_WITHIN)
+        self.assertIsNone(self.process.poll())
+
+    def test_an_endless_paste_stops_at_its_cap_and_tells_the_user(self):
+        self.begin()
+        self.owner("", piece=1 << 20, endless=True)
+        self.desktop.key("ctrl+v")
+        told = self.desktop.wait_window("信息：", timeout=120)
+        status = Path(f"/proc/{self.desktop.program_pid(self.process)}/status").read_text()
+        peak = int(status.split("VmHWM:")[1].split()[0]) * 1024
+        self.assertLess(peak, PEAK_MEMORY_AT_MOST)
+        self.desktop.screenshot("paste_too_large")
+        self.desktop.run("xdotool", "windowactivate", "--sync", str(told), "key", "Return")
+        self.desktop.wait_active(LITE)
+        self.assertEqual(self.desktop.copy_focused_box().decode(), "abc")
+
+    def test_a_false_size_claim_does_not_end_the_program(self):
+        # An address space of 3 GB, which a reservation of the 4 GiB claimed cannot fit.
+        self.begin(["prlimit", "--as=3000000000", FRONTLITE])
+        link = "https://example.com/sub?a=123"  # 30 bytes
+        self.owner(link, piece=30, claim=4294967295)
+        self.desktop.key("ctrl+v")
+        self.assertEqual(self.desktop.copy_focused_box().decode(), "abc" + link)
+        self.assertIsNone(self.process.poll())
 
 
 class SilentSessionBus(DesktopTest):

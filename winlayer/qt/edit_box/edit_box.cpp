@@ -6,9 +6,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 
 #include "winlayer/qt/edit_box/accessible_edit_box.h"
@@ -25,10 +29,27 @@ constexpr qsizetype surroundingText = 256;
 
 bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
+// Keeps the time of the last key or click that a context menu took: the one that chose its
+// action, which a paste from the menu is asked with.
+class MenuInputTime final : public QObject {
+public:
+    explicit MenuInputTime(QObject& menu) { menu.installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonRelease) {
+            time = static_cast<std::uint32_t>(static_cast<QInputEvent*>(event)->timestamp());
+        }
+        return false;
+    }
+
+    std::uint32_t time = 0;
+};
+
 }  // namespace
 
 EditBox::EditBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::IBeamCursor);
     QPalette colours = palette();
@@ -163,13 +184,30 @@ void EditBox::cut() {
     removeSelection();
 }
 
-void EditBox::paste(QClipboard::Mode mode) {
-    std::optional<QString> fetched = pastedText(mode, *this);
-    if (!fetched) return;  // nothing to paste, or its owner did not answer: the text stays
-    QString pasted = std::move(*fetched);
+void EditBox::paste(QClipboard::Mode mode) { insertPasted(pastedText(mode, *this, inputTime_)); }
+
+void EditBox::insertPasted(Pasted pasted, std::optional<qsizetype> at) {
+    switch (pasted.outcome) {
+    case Pasted::Outcome::Text: break;
+    case Pasted::Outcome::Nothing: return;  // nothing, no answer, or abandoned: the text stays
+    case Pasted::Outcome::TooLarge: {
+        QMessageBox tooLarge(QMessageBox::NoIcon, QStringLiteral("信息："),
+                             QStringLiteral("文本超过 128 MiB，未能粘贴。"), QMessageBox::Ok,
+                             window());
+        QAbstractButton* ok = tooLarge.button(QMessageBox::Ok);
+        ok->setText(QStringLiteral("确定"));
+        ok->setIcon(QIcon());
+        const Window::NestedLoop loop(*this);
+        tooLarge.exec();
+        return;
+    }
+    }
     // Up to the first line end or zero, as on Windows.
-    pasted.truncate(static_cast<qsizetype>(pastedLength(toUnits(pasted))));
-    if (!pasted.isEmpty() || hasSelection()) replaceSelection(pasted);
+    pasted.text.truncate(static_cast<qsizetype>(pastedLength(toUnits(pasted.text))));
+    if (at) {
+        anchor_ = cursor_ = std::clamp<qsizetype>(*at, 0, text_.size());
+    }
+    if (!pasted.text.isEmpty() || hasSelection()) replaceSelection(pasted.text);
 }
 
 qsizetype EditBox::previousCharacter(qsizetype from) const {
@@ -202,6 +240,7 @@ qsizetype EditBox::nextWord(qsizetype from) const {
 
 
 void EditBox::mousePressEvent(QMouseEvent* event) {
+    inputTime_ = static_cast<std::uint32_t>(event->timestamp());
     const qsizetype at = positionAt(scroll_ + event->position().x() - textArea().left());
     if (event->button() == Qt::LeftButton) {
         selectingWithMouse_ = true;
@@ -247,7 +286,12 @@ void EditBox::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(QStringLiteral("剪切(&T)"), this, [this] { cut(); })->setEnabled(selected);
     menu.addAction(QStringLiteral("复制(&C)"), this, [this] { copy(QClipboard::Clipboard); })
         ->setEnabled(selected);
-    menu.addAction(QStringLiteral("粘贴(&P)"), this, [this] { paste(QClipboard::Clipboard); })
+    const MenuInputTime chosen(menu);
+    menu.addAction(QStringLiteral("粘贴(&P)"), this,
+                   [this, &chosen] {
+                       inputTime_ = chosen.time;
+                       paste(QClipboard::Clipboard);
+                   })
         ->setEnabled(clipboardMayHoldText());
     menu.addAction(QStringLiteral("删除(&D)"), this, [this] { removeSelection(); })
         ->setEnabled(selected);
@@ -256,6 +300,39 @@ void EditBox::contextMenuEvent(QContextMenuEvent* event) {
         ->setEnabled(!text_.isEmpty());
     const Window::NestedLoop loop(*this);
     menu.exec(event->globalPos());
+}
+
+// A text dragged from another program drops as a paste of it would, at the point of the drop, the
+// caret showing there while it is dragged over the box. It is copied: the source keeps it.
+void EditBox::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasText()) return event->ignore();
+    prepareDrop();
+    dragMoveEvent(event);
+}
+
+void EditBox::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasText()) return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    const qsizetype at = positionAtPoint(event->position().toPoint());
+    if (at != dropCaret_) {
+        dropCaret_ = at;
+        update();
+    }
+}
+
+void EditBox::dragLeaveEvent(QDragLeaveEvent*) {
+    dropCaret_ = -1;
+    update();
+}
+
+void EditBox::dropEvent(QDropEvent* event) {
+    const qsizetype at = positionAtPoint(event->position().toPoint());
+    dropCaret_ = -1;
+    update();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    insertPasted(droppedText(*event->mimeData(), *this), at);
 }
 
 void EditBox::inputMethodEvent(QInputMethodEvent* event) {

@@ -12,10 +12,13 @@
 // under 1 ms, and one holding 10 MB takes the program's peak memory to 751 MiB (72 bytes per
 // character) where this box stays at 59 MiB. scripts/bench prints both again on any toolkit.
 //
-// Its parts: edit_box.cpp edits, and takes the mouse, the clipboard and input methods;
+// Its parts: edit_box.cpp edits, and takes the mouse, the clipboard, drops and input methods;
 // edit_box_keys.cpp is the table of its keys; edit_box_paint.cpp shows it; text_widths.h measures
 // its text, with the font's advance_table.h; undo_history.h keeps what Ctrl+Z takes back.
 #pragma once
+
+#include <cstdint>
+#include <optional>
 
 #include <QBasicTimer>
 #include <QClipboard>
@@ -25,6 +28,7 @@
 
 #include "winlayer/qt/edit_box/text_widths.h"
 #include "winlayer/qt/edit_box/undo_history.h"
+#include "winlayer/qt/x11/clipboard.h"
 
 namespace winlayer::qt {
 
@@ -73,6 +77,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Editing.
@@ -85,7 +93,11 @@ private:
     void removeSelection() { replaceSelection(QString()); }
     void copy(QClipboard::Mode mode) const;
     void cut();
+    // Pastes with the time of the key or click being handled, as the owner's answer is matched.
     void paste(QClipboard::Mode mode);
+    // Puts in what a paste or a drop brought, up to its first line end, in place of the
+    // selection or at `at`; tells the user of a text too large to take.
+    void insertPasted(Pasted pasted, std::optional<qsizetype> at = std::nullopt);
     qsizetype previousCharacter(qsizetype from) const;
     qsizetype nextCharacter(qsizetype from) const;
     qsizetype previousWord(qsizetype from) const;
@@ -118,6 +130,8 @@ private:
     bool caretShown_ = false;
     bool selectingWithMouse_ = false;
     bool selectsOnFocusIn_ = false;
+    std::uint32_t inputTime_ = 0;  // of the key or click being handled, in the window system's time
+    qsizetype dropCaret_ = -1;     // where a text dragged over the box would drop, or -1
     QBasicTimer blink_;
 };
 

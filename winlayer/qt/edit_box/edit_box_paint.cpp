@@ -134,6 +134,11 @@ void EditBox::paintEvent(QPaintEvent* event) {
         painter.fillRect(QRectF(caretX, area.top(), 1, area.height()),
                          palette().color(QPalette::Text));
     }
+    // Where a text dragged over the box would drop: a caret of its own, steady, not blinking.
+    if (dropCaret_ >= 0) {
+        painter.fillRect(QRectF(originX + xOf(dropCaret_), area.top(), 2, area.height()),
+                         palette().color(QPalette::Text));
+    }
 }
 
 void EditBox::timerEvent(QTimerEvent* event) {

@@ -5,16 +5,25 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QWidget>
+#include <sys/mman.h>
 #include <xcb/xcb.h>
 
 #include "winlayer/qt/window.h"
@@ -24,61 +33,193 @@ namespace winlayer::qt {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 // How long a paste waits for the owner's answer, or for the next piece of an incremental
 // transfer. An owner that answers at all does so within milliseconds; a transfer of 100 MB comes
 // in pieces of a few megabytes, each well within this.
 constexpr auto ownerAnswerTimeout = 5s;
+// How long a whole paste may take, however steadily its pieces come: 100 MB takes about a second
+// from another program here, and ten times that on a machine busy with other work. An owner that
+// hands out 10 bytes every 4 s would otherwise hold the paste for ever.
+constexpr auto pasteTimeLimit = 30s;
 
 // What is read of a property at a time, in 4-byte words: a reply of the whole of a 100 MB text
 // would be held by the X library besides its copy here, and a reply the library finds no memory
 // for closes the connection to the X server rather than failing the paste.
-constexpr uint32_t readPieceWords = 1 << 18;  // 1 MiB
+constexpr uint32_t readPieceWords = 1 << 20;  // 4 MiB
 
-// The window a paste's answers are delivered to, and the events the toolkit reads for it: the
-// owner's SelectionNotify, and for an incremental transfer the PropertyNotify of each piece.
+bool isEscape(const QEvent& event) {
+    return static_cast<const QKeyEvent&>(event).key() == Qt::Key_Escape;
+}
+
+// The user's keys and clicks while a paste waits, held and handed on in their order once it has
+// ended, so that a key typed after Ctrl+V lands after the pasted text and a click on a button
+// reads the box with it. Esc and a close request are not held: they abandon the paste and then
+// act, at once. Shortcuts are held with their keys: a key sent on later is tried as a shortcut
+// again, as one the toolkit delivers is.
+class HeldInput final : public QObject {
+public:
+    explicit HeldInput(std::function<void()> abandon) : abandon_(std::move(abandon)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    ~HeldInput() override {
+        QCoreApplication::instance()->removeEventFilter(this);
+        for (Held& held : held_) {
+            if (held.receiver) QCoreApplication::postEvent(held.receiver, held.event.release());
+        }
+    }
+
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        // The window system's events come to the toolkit's window first, and from there to the
+        // widget that takes them; holding them there holds them before any widget sees them.
+        const bool fromUser = receiver->isWindowType() && event->spontaneous();
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            if (isEscape(*event)) return false;
+            event->accept();  // no shortcut now; its key is held and tried again after
+            return true;
+        case QEvent::InputMethod:  // sent to the box itself
+            return hold(receiver, *event);
+        case QEvent::KeyPress:
+            if (fromUser && isEscape(*event)) {
+                abandon_();
+                return false;
+            }
+            return fromUser && hold(receiver, *event);
+        case QEvent::Close:
+            if (fromUser) abandon_();
+            return false;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            return fromUser && hold(receiver, *event);
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool hold(QObject* receiver, const QEvent& event) {
+        held_.push_back({receiver, std::unique_ptr<QEvent>(event.clone())});
+        return true;
+    }
+
+    struct Held {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+    std::function<void()> abandon_;
+    std::vector<Held> held_;
+};
+
+enum class Read { Done, Failed, TooLarge };
+
+// Asks the kernel for huge pages under a large text's buffer: its first touch is most of a large
+// paste's time, 0.7 to 0.85 s for 200 MB of ordinary pages here and about a quarter of that with
+// huge pages, which this kernel, like Debian's, gives only to memory that asks for them.
+void askForHugePages(const void* data, qsizetype bytes) {
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (start + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = (start + std::uintptr_t(bytes)) & ~(huge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// The text of an answer, decoded piece by piece as the pieces come: while the owner puts the next
+// piece of a 100 MB transfer in place, this one is decoded, and no copy of the whole in bytes is
+// ever made. A character split between two pieces is decoded once the second has come.
+class DecodedText {
+public:
+    explicit DecodedText(bool utf8)
+        : decoder_(utf8 ? QStringDecoder::Utf8 : QStringDecoder::Latin1) {}
+
+    qsizetype bytes() const { return bytes_; }
+
+    // Room for `units` UTF-16 units in all, grown by doubling so that many pieces are copied a
+    // few times, not once each; never more than the cap (a character is at least one byte).
+    void makeRoom(qsizetype units) {
+        if (units <= text_.capacity()) return;
+        text_.resize(used_);
+        text_.reserve(std::min(std::max(units, 2 * text_.capacity()), pasteCap));
+        askForHugePages(text_.constData(), text_.capacity() * qsizetype{sizeof(QChar)});
+    }
+
+    void append(const char* data, qsizetype length) {
+        bytes_ += length;
+        makeRoom(used_ + length);  // a byte decodes to one unit at most
+        text_.resize(used_ + length);
+        QChar* start = text_.data();
+        used_ = decoder_.appendToBuffer(start + used_, QByteArrayView(data, length)) - start;
+    }
+
+    QString take() {
+        text_.resize(used_);
+        // Some owners end a text with a zero byte, as C strings are.
+        if (text_.endsWith(QChar(0))) text_.chop(1);
+        return std::move(text_);
+    }
+
+private:
+    QStringDecoder decoder_;
+    QString text_;
+    qsizetype used_ = 0;   // units of text_ decoded so far
+    qsizetype bytes_ = 0;  // taken from the owner so far
+};
+
+qsizetype size(const QByteArray& bytes) { return bytes.size(); }
+qsizetype size(const DecodedText& text) { return text.bytes(); }
+
+// Asks a selection's owner for its text: one request at a time, each from a window of its own
+// made for it and destroyed once it has ended, answered or not. An owner that answers late, or
+// goes on handing out pieces after the paste has ended, writes to a window that is gone (the
+// server refuses it) and its answer cannot become the next paste's: on the window of the request,
+// only an answer naming that request's selection, target, property and time counts.
+// Also the events the toolkit reads for it: the owner's SelectionNotify, and for an incremental
+// transfer the PropertyNotify of each piece; and the drop messages of a drag, for their time.
 class Requestor final : public QAbstractNativeEventFilter {
 public:
     explicit Requestor(xcb_connection_t* x) : x_(x) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-        window_ = xcb_generate_id(x);
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(x, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                          &events);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
         clipboard_ = x11Atom(x, "CLIPBOARD");
         property_ = x11Atom(x, "FRONTEND_PASTE");
         incremental_ = x11Atom(x, "INCR");
         utf8_ = x11Atom(x, "UTF8_STRING");
+        plainUtf8_ = x11Atom(x, "text/plain;charset=utf-8");
+        dragSelection_ = x11Atom(x, "XdndSelection");
+        dragDrop_ = x11Atom(x, "XdndDrop");
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
-    // The text of `selection`, or nullopt; see pastedText.
-    std::optional<QString> paste(QClipboard::Mode mode) {
-        const xcb_atom_t selection = mode == QClipboard::Selection ? xcb_atom_t{XCB_ATOM_PRIMARY}
-                                                                   : clipboard_;
-        for (const xcb_atom_t target : {utf8_, xcb_atom_t{XCB_ATOM_STRING}}) {
-            xcb_delete_property(x_, window_, property_);
-            xcb_convert_selection(x_, window_, selection, target, property_, XCB_CURRENT_TIME);
-            xcb_flush(x_);
-            answered_ = false;
-            if (!waitFor(&Requestor::answered_)) return std::nullopt;  // abandoned
-            if (answeredProperty_ == XCB_ATOM_NONE) continue;           // refused
-            std::optional<QByteArray> bytes = read();
-            if (!bytes) return std::nullopt;
-            // Some owners end a text with a zero byte, as C strings are.
-            if (bytes->endsWith('\0')) bytes->chop(1);
-            return target == utf8_ ? QString::fromUtf8(*bytes) : QString::fromLatin1(*bytes);
-        }
-        return std::nullopt;
+    Pasted paste(QClipboard::Mode mode, uint32_t time) {
+        return fetch(mode == QClipboard::Selection ? xcb_atom_t{XCB_ATOM_PRIMARY} : clipboard_,
+                     time);
     }
+
+    Pasted drop() { return fetch(dragSelection_, dropTime_); }
 
     bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         switch (event->response_type & ~0x80) {
         case XCB_SELECTION_NOTIFY: {
             const auto* notify = static_cast<const xcb_selection_notify_event_t*>(message);
-            if (notify->requestor != window_) return false;
+            if (window_ == XCB_WINDOW_NONE || notify->requestor != window_) return false;
+            const bool answersRequest =
+                notify->selection == selection_ && notify->target == target_ &&
+                (notify->property == property_ || notify->property == XCB_ATOM_NONE) &&
+                (time_ == XCB_CURRENT_TIME || notify->time == time_);
+            if (!answersRequest) return true;  // dropped
             answered_ = true;
             answeredProperty_ = notify->property;
             endWaitIfDone();
@@ -86,12 +227,18 @@ public:
         }
         case XCB_PROPERTY_NOTIFY: {
             const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
-            if (notify->window != window_) return false;
+            if (window_ == XCB_WINDOW_NONE || notify->window != window_) return false;
             if (notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE) {
                 pieceReady_ = true;
                 endWaitIfDone();
             }
             return true;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            // The drop's text is asked for with the drop's time, which the source gives here.
+            const auto* drop = static_cast<const xcb_client_message_event_t*>(message);
+            if (drop->type == dragDrop_ && drop->format == 32) dropTime_ = drop->data.data32[2];
+            return false;
         }
         default:
             return false;
@@ -99,17 +246,69 @@ public:
     }
 
 private:
-    // Runs the window's events, all but the user's, which wait for after the paste in their order
-    // (a close request among them), until the flag `done` is set or one wait has passed.
+    // The request's window, made as it is sent and destroyed with everything on it as it ends.
+    class Request {
+    public:
+        Request(Requestor& by, xcb_atom_t selection, xcb_atom_t target, uint32_t time) : by_(by) {
+            xcb_connection_t* x = by.x_;
+            by.window_ = xcb_generate_id(x);
+            const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(x, XCB_COPY_FROM_PARENT, by.window_, by.root_, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                              &events);
+            by.selection_ = selection;
+            by.target_ = target;
+            by.time_ = time;
+            by.answered_ = false;
+            by.pieceReady_ = false;
+            xcb_convert_selection(x, by.window_, selection, target, by.property_, time);
+            xcb_flush(x);
+        }
+        ~Request() {
+            xcb_destroy_window(by_.x_, by_.window_);
+            xcb_flush(by_.x_);
+            by_.window_ = XCB_WINDOW_NONE;
+        }
+        Request(const Request&) = delete;
+        Request& operator=(const Request&) = delete;
+
+    private:
+        Requestor& by_;
+    };
+
+    Pasted fetch(xcb_atom_t selection, uint32_t time) {
+        deadline_ = Clock::now() + pasteTimeLimit;
+        abandoned_ = false;
+        const HeldInput held([this] { abandon(); });
+        for (const xcb_atom_t target : {utf8_, plainUtf8_, xcb_atom_t{XCB_ATOM_STRING}}) {
+            const Request request(*this, selection, target, time);
+            if (!waitFor(&Requestor::answered_)) return {};  // abandoned
+            if (answeredProperty_ == XCB_ATOM_NONE) continue;  // refused
+            DecodedText text(target != XCB_ATOM_STRING);
+            switch (read(text)) {
+            case Read::Done: break;
+            case Read::Failed: return {};
+            case Read::TooLarge: return {Pasted::Outcome::TooLarge, {}};
+            }
+            return {Pasted::Outcome::Text, text.take()};
+        }
+        return {};
+    }
+
+    // Runs the window's events, the user's held (HeldInput), until the flag `done` is set, one
+    // wait or the paste's time limit has passed, or the user abandons the paste.
     bool waitFor(bool Requestor::*done) {
-        if (this->*done) return true;
+        if (this->*done) return !abandoned_;
+        const auto left = std::min<Clock::duration>(ownerAnswerTimeout, deadline_ - Clock::now());
+        if (left <= Clock::duration::zero() || abandoned_) return false;
         QEventLoop loop;
-        QTimer::singleShot(ownerAnswerTimeout, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(left), &loop,
+                           &QEventLoop::quit);
         waiting_ = &loop;
         awaited_ = done;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
         waiting_ = nullptr;
-        return this->*done;
+        return this->*done && !abandoned_;
     }
 
     // Ends the wait only once what it waits for has come, not at any event of the paste's: an
@@ -120,62 +319,79 @@ private:
         if (waiting_ && this->*awaited_) waiting_->quit();
     }
 
-    // Appends the answer in the property to `bytes`, read a piece at a time, and deletes it.
-    // Running out of memory here throws std::bad_alloc out of the paste's key or mouse event,
-    // which ends in the run-time error report as any failure of an event's handling does.
-    bool readProperty(QByteArray& bytes, xcb_atom_t& type) {
+    void abandon() {
+        abandoned_ = true;
+        if (waiting_) waiting_->quit();
+    }
+
+    // Appends the answer in the property to `bytes` (a QByteArray or a DecodedText), read a
+    // piece at a time; the last read deletes it, which for an incremental transfer asks the
+    // owner for the next piece.
+    template <typename Bytes>
+    Read readProperty(Bytes& bytes, xcb_atom_t& type) {
         for (uint32_t offset = 0;;) {
             xcb_get_property_reply_t* reply = xcb_get_property_reply(
-                x_, xcb_get_property(x_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset,
+                x_, xcb_get_property(x_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset,
                                      readPieceWords),
                 nullptr);
-            if (!reply) return false;
+            if (!reply) return Read::Failed;
             type = reply->type;
             const int length = xcb_get_property_value_length(reply);
-            const uint32_t after = reply->bytes_after;
-            if (offset == 0 && after > 0) bytes.reserve(bytes.size() + length + after);
+            const qsizetype whole = size(bytes) + length + qsizetype{reply->bytes_after};
+            if (whole > pasteCap) {
+                std::free(reply);
+                return Read::TooLarge;
+            }
             bytes.append(static_cast<const char*>(xcb_get_property_value(reply)), length);
+            const bool last = reply->bytes_after == 0;
             std::free(reply);
-            if (after == 0) break;
+            if (last) return Read::Done;
             offset += static_cast<uint32_t>(length) / 4;
         }
-        xcb_delete_property(x_, window_, property_);
-        xcb_flush(x_);
-        return true;
     }
 
     // The whole answer: the property itself, or for an incremental transfer (type INCR, whose
     // value is at least the size to come) the pieces the owner puts there one after another,
-    // each after the last was deleted, ended by an empty one. The whole size is asked for before
-    // the first piece, so that memory for it runs out at once, in the paste's event, rather than
-    // in the X library while it reads a piece.
-    std::optional<QByteArray> read() {
+    // each after the last was deleted, ended by an empty one. The size claimed is a lower bound
+    // that an owner may make up (4294967295 bytes, then 30): at most the cap is reserved, and
+    // the text grows as the pieces come.
+    Read read(DecodedText& whole) {
         xcb_atom_t type = XCB_ATOM_NONE;
         pieceReady_ = false;
         QByteArray first;
-        if (!readProperty(first, type)) return std::nullopt;
-        if (type != incremental_) return first;
-        QByteArray whole;
+        if (const Read got = readProperty(first, type); got != Read::Done) return got;
+        if (type != incremental_) {
+            whole.append(first.constData(), first.size());
+            return Read::Done;
+        }
         if (first.size() >= 4) {
             uint32_t atLeast = 0;
             std::memcpy(&atLeast, first.constData(), sizeof atLeast);
-            whole.reserve(atLeast);
+            whole.makeRoom(std::min<qsizetype>(atLeast, pasteCap));
         }
         for (;;) {
-            if (!waitFor(&Requestor::pieceReady_)) return std::nullopt;
+            if (!waitFor(&Requestor::pieceReady_)) return Read::Failed;
             pieceReady_ = false;
-            const qsizetype before = whole.size();
-            if (!readProperty(whole, type)) return std::nullopt;
-            if (whole.size() == before) return whole;
+            const qsizetype before = whole.bytes();
+            if (const Read got = readProperty(whole, type); got != Read::Done) return got;
+            if (whole.bytes() == before) return Read::Done;
         }
     }
 
     xcb_connection_t* x_;
-    xcb_window_t window_;
-    xcb_atom_t clipboard_, property_, incremental_, utf8_;
+    xcb_window_t root_;
+    xcb_atom_t clipboard_, property_, incremental_, utf8_, plainUtf8_, dragSelection_, dragDrop_;
+    // The request under way: its window (none between requests), selection, target and time.
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_atom_t selection_ = XCB_ATOM_NONE;
+    xcb_atom_t target_ = XCB_ATOM_NONE;
+    uint32_t time_ = XCB_CURRENT_TIME;
     bool answered_ = false;
     xcb_atom_t answeredProperty_ = XCB_ATOM_NONE;
     bool pieceReady_ = false;
+    bool abandoned_ = false;
+    Clock::time_point deadline_;
+    uint32_t dropTime_ = XCB_CURRENT_TIME;  // of the last drop on any of the program's windows
     QEventLoop* waiting_ = nullptr;  // the loop a paste waits in, ended by the answer
     bool Requestor::*awaited_ = &Requestor::answered_;  // what that loop waits for
 };
@@ -183,27 +399,50 @@ private:
 Requestor* requestor() {
     xcb_connection_t* x = x11Connection();
     if (!x) return nullptr;
-    static Requestor made(x);  // one for the program, made at its first paste
+    static Requestor made(x);  // one for the program, made at its first paste or drag
     return &made;
+}
+
+// Fetches with `fetch` for `box`, whose window the events run meanwhile must not destroy.
+template <typename Fetch>
+Pasted fetchFor(QWidget& box, Fetch fetch) {
+    const Window::NestedLoop loop(box);
+    const QPointer<QWidget> alive(&box);
+    Pasted pasted = fetch();
+    if (!alive) return {};
+    return pasted;
 }
 
 }  // namespace
 
-std::optional<QString> pastedText(QClipboard::Mode mode, QWidget& box) {
+Pasted pastedText(QClipboard::Mode mode, QWidget& box, std::uint32_t time) {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return std::nullopt;
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return {};
     const bool ours =
         mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
     Requestor* fromOwner = ours ? nullptr : requestor();
     // What the program copied itself is at hand; other platforms than X11 wait their own way.
-    if (!fromOwner) return clipboard->text(mode);
-    // The events run while the paste waits must not destroy the box's window under it.
-    const Window::NestedLoop loop(box);
-    const QPointer<QWidget> alive(&box);
-    std::optional<QString> text = fromOwner->paste(mode);
-    if (!alive) return std::nullopt;
-    return text;
+    if (!fromOwner) {
+        QString text = clipboard->text(mode);
+        if (text.isNull()) return {};
+        return {Pasted::Outcome::Text, std::move(text)};
+    }
+    return fetchFor(box, [&] { return fromOwner->paste(mode, time); });
 }
+
+Pasted droppedText(const QMimeData& offered, QWidget& box) {
+    if (!offered.hasText()) return {};
+    Requestor* fromSource = requestor();
+    if (!fromSource) {
+        // Elsewhere the toolkit fetches the text itself; what passes the cap is still refused.
+        QString text = offered.text();
+        if (text.size() > pasteCap) return {Pasted::Outcome::TooLarge, {}};
+        return {Pasted::Outcome::Text, std::move(text)};
+    }
+    return fetchFor(box, [&] { return fromSource->drop(); });
+}
+
+void prepareDrop() { requestor(); }
 
 bool clipboardMayHoldText() {
     QClipboard* clipboard = QGuiApplication::clipboard();

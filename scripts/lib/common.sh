@@ -19,9 +19,12 @@ declare -A packages=(
   # keys and windows are also read in-process through Xlib.
   # The Wayland test runs a headless weston and the programs' Wayland plugin; the screen-reader
   # test an accessibility bus that it reads with pyatspi, and Debian's Orca screen reader.
+  # The window test runs under the window managers of Debian's desktops besides openbox: Xfce's,
+  # GNOME's (metacity, and mutter on X11), KDE's with its Breeze frame, and fluxbox.
   [test]="xvfb openbox xdotool xclip x11-utils x11-xserver-utils wmctrl imagemagick python3
           desktop-file-utils appstream dbus dbus-bin dbus-daemon util-linux strace libx11-6
-          libxtst6 weston qt6-wayland at-spi2-core python3-pyatspi orca"
+          libxtst6 weston qt6-wayland at-spi2-core python3-pyatspi orca
+          xfwm4 metacity mutter kwin-x11 kwin-style-breeze fluxbox"
   # The link fuzzer, and llvm-symbolizer for its traces.
   [fuzz]="clang-14 libclang-rt-14-dev llvm-14"
   # The Windows tree: the MinGW-w64 compilers, their zlib, GoogleTest's sources, and Wine for the

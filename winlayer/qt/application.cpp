@@ -19,6 +19,7 @@
 // clipboard, the tab chain (set once to the focus cycle), activation after a window closes, and
 // screen readers through AT-SPI.
 // What it does not do: per-monitor density, or a change of density while the program runs.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -38,6 +39,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QWindow>
 
 #include "core/fatal.h"
@@ -57,6 +59,8 @@
 namespace winlayer {
 namespace qt {
 namespace {
+
+using namespace std::chrono_literals;
 
 // The windows' texts are laid out for a font whose Latin letters and blanks are half as wide as
 // a Chinese character: eighteen blanks move "Clash转换" to the middle of its window, and a rule
@@ -151,8 +155,21 @@ void placeCentred(Window& window, const Opening& opening) {
 // the frame was known before, this changes nothing.
 void settleMappedFrame(Window& window) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    const std::optional<QMargins> frame = mappedFrame(&window);
-    if (frame) fitToFrame(window, *frame);
+    // A window manager frames a window as it maps it, within milliseconds; one just started on a
+    // loaded machine (KWin loading its frame's plugin) may take seconds: it is then looked for
+    // again while the program runs on, for a while.
+    if (const std::optional<QMargins> frame = mappedFrame(&window, 200ms)) {
+        fitToFrame(window, *frame);
+        return;
+    }
+    auto* retry = new QTimer(&window);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    QObject::connect(retry, &QTimer::timeout, &window, [&window, retry, deadline] {
+        const std::optional<QMargins> frame = mappedFrame(&window, 0ms);
+        if (frame) fitToFrame(window, *frame);
+        if (frame || std::chrono::steady_clock::now() > deadline) retry->deleteLater();
+    });
+    retry->start(20);
 }
 
 Window& qtWindow(winlayer::Window& window) { return static_cast<Window&>(window); }
@@ -309,7 +326,7 @@ protected:
     bool event(QEvent* event) override {
         const bool handled = QMessageBox::event(event);
         if (event->type() == QEvent::Show && QGuiApplication::platformName() == QLatin1String("xcb"))
-            QMetaObject::invokeMethod(this, [this] { centre(mappedFrame(this)); },
+            QMetaObject::invokeMethod(this, [this] { centre(mappedFrame(this, 1000ms)); },
                                       Qt::QueuedConnection);
         return handled;
     }

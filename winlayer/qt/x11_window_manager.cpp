@@ -24,9 +24,6 @@ using namespace std::chrono_literals;
 // again. An answer that comes later on a loaded machine only means that the window is brought to
 // its size once mapped (mappedFrame).
 constexpr auto frameAnswerTimeout = 50ms;
-// A window manager frames a window as it maps it, within milliseconds: the wait is for a loaded
-// machine, and one that never frames it costs this once per opening.
-constexpr auto mappedFrameTimeout = 1000ms;
 
 xcb_atom_t atom(xcb_connection_t* x, const char* name) { return x11Atom(x, name); }
 
@@ -185,13 +182,13 @@ std::optional<QMargins> expectedFrame(QWidget* window) {
     return window->windowHandle()->frameMargins();
 }
 
-std::optional<QMargins> mappedFrame(QWidget* window) {
+std::optional<QMargins> mappedFrame(QWidget* window, std::chrono::milliseconds wait) {
     xcb_connection_t* x = x11Connection();
     if (!x) return window->windowHandle()->frameMargins();
     if (!windowManagerRuns(x, rootWindow(x))) return QMargins();
     xcb_flush(x);  // the map request, which the toolkit may still hold
     return awaitFrameExtents(x, static_cast<xcb_window_t>(window->winId()),
-                             std::chrono::steady_clock::now() + mappedFrameTimeout);
+                             std::chrono::steady_clock::now() + wait);
 }
 
 void restoreMinimised(QWidget* window) {

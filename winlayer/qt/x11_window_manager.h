@@ -6,6 +6,7 @@
 // display.h.
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QMargins>
@@ -41,9 +42,9 @@ void offerWindowIcon(QWidget* window);
 std::optional<QMargins> expectedFrame(QWidget* window);
 
 // The frame of `window`, just shown, once the window manager has put it in one: what it set in
-// _NET_FRAME_EXTENTS (fluxbox sets it only after mapping), waited for a short while; zero when no
+// _NET_FRAME_EXTENTS (fluxbox sets it only after mapping), waited for up to `wait`; zero when no
 // window manager runs, and empty where none was set in time. Outside X11 the toolkit's own.
-std::optional<QMargins> mappedFrame(QWidget* window);
+std::optional<QMargins> mappedFrame(QWidget* window, std::chrono::milliseconds wait);
 
 // Brings back `window`, blocked and minimised all the same: in place, without its taking the
 // activation from the window that blocks it for longer than the window manager's own step.

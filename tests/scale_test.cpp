@@ -147,6 +147,46 @@ TEST(Opening, CentresOnTheScreenInsideWhatPanelsLeaveFree) {
     }
 }
 
+TEST(Opening, GrowsByWhatATallerOrWiderFrameLeavesTheContentShortAndStaysCentred) {
+    winlayer::WindowTemplate window;
+    window.outerWidth = 325;
+    window.outerHeight = 530;
+    using winlayer::ControlKind;
+    window.controls = {
+        // A heading that overhangs both sides on purpose: not content that needs room.
+        {.name = "heading", .kind = ControlKind::Label, .place = {-56, 8, 456, 24}},
+        {.name = "box", .kind = ControlKind::EditBox, .place = {8, 24, 304, 32}},
+        {.name = "terms", .kind = ControlKind::TransLabel, .place = {8, 328, 304, 168}},
+    };
+    const winlayer::ContentExtent content = winlayer::contentExtent(window);
+    EXPECT_EQ(content.right, 312);
+    EXPECT_EQ(content.bottom, 496);
+
+    const Rect screen{0, 0, 1920, 1080};
+    const struct {
+        const char* what;
+        int left, top, right, bottom;  // the frame's sides
+        Rect outer;
+    } frames[] = {
+        {"openbox: room enough", 1, 22, 1, 1, {797, 275, 325, 530}},
+        {"mutter's 37-pixel title bar", 0, 37, 0, 0, {797, 273, 325, 533}},
+        {"KWin's Breeze", 0, 41, 0, 0, {797, 271, 325, 537}},
+        {"8-pixel sides", 8, 31, 8, 8, {796, 272, 328, 535}},
+    };
+    const Opening opening = winlayer::openingOf(window, Scale(), screen, screen);
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        expectRect(winlayer::grownToContent(opening, 325 - frame.left - frame.right,
+                                            530 - frame.top - frame.bottom, content, screen,
+                                            screen),
+                   frame.outer);
+    }
+    // No screen known: the size grows, the place is the window manager's.
+    const Opening unplaced = winlayer::openingOf(window, Scale(), Rect{}, Rect{});
+    expectRect(winlayer::grownToContent(unplaced, 325, 489, content, Rect{}, Rect{}),
+               {0, 0, 325, 537});
+}
+
 Picture picture(int width, int height, std::vector<std::uint32_t> pixels) {
     return Picture{width, height, std::move(pixels)};
 }

@@ -18,6 +18,37 @@ int centredStart(int length, int screenStart, int screenLength, int freeStart, i
 
 }  // namespace
 
+ContentExtent contentExtent(const WindowTemplate& window) {
+    ContentExtent extent;
+    for (const ControlEntry& control : window.controls) {
+        extent.bottom = std::max(extent.bottom, control.place.top + control.place.height);
+        switch (control.kind) {
+        case ControlKind::Button:
+        case ControlKind::EditBox:
+            extent.right = std::max(extent.right, control.place.left + control.place.width);
+            break;
+        case ControlKind::Label:
+        case ControlKind::TransLabel: break;
+        }
+    }
+    return extent;
+}
+
+Rect grownToContent(const Opening& opening, int clientWidth, int clientHeight,
+                    ContentExtent content, const Rect& screen, const Rect& workArea) {
+    Rect outer = opening.outer;
+    outer.width += std::max(0, content.right - clientWidth);
+    outer.height += std::max(0, content.bottom - clientHeight);
+    if (!opening.placed || (outer.width == opening.outer.width &&
+                            outer.height == opening.outer.height))
+        return outer;
+    const Rect& whole = isEmpty(screen) ? workArea : screen;
+    const Rect& free = isEmpty(workArea) ? screen : workArea;
+    outer.left = centredStart(outer.width, whole.left, whole.width, free.left, free.width);
+    outer.top = centredStart(outer.height, whole.top, whole.height, free.top, free.height);
+    return outer;
+}
+
 Opening openingOf(const WindowTemplate& window, Scale desktop, const Rect& screen,
                   const Rect& workArea) {
     Opening opening;

@@ -28,4 +28,21 @@ struct Opening {
 Opening openingOf(const WindowTemplate& window, Scale desktop, const Rect& screen,
                   const Rect& workArea);
 
+// How far the content reaches from the client area's top-left corner, at the 96-dot-per-inch
+// size: the right edge of the rightmost box or button, and the lowest edge of any control, drawn
+// text included. A label may overhang the sides on purpose (a heading padded with blanks, a rule
+// as wide as the whole window), so labels do not count for the width.
+struct ContentExtent {
+    int right = 0;
+    int bottom = 0;
+};
+ContentExtent contentExtent(const WindowTemplate& window);
+
+// The outer rectangle of a window whose frame leaves the content less room than the outer size
+// gives: the outer size grows by what the client area lacks of `content`, and the window stays
+// centred by the rule above. `opening` is where it would open with its own outer size; `client`
+// the client area that outer size leaves inside the frame.
+Rect grownToContent(const Opening& opening, int clientWidth, int clientHeight,
+                    ContentExtent content, const Rect& screen, const Rect& workArea);
+
 }  // namespace winlayer

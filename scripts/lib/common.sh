@@ -20,11 +20,14 @@ declare -A packages=(
   # The Wayland test runs a headless weston and the programs' Wayland plugin; the screen-reader
   # test an accessibility bus that it reads with pyatspi, and Debian's Orca screen reader; the
   # input method test fcitx5 with its pinyin and its Qt 6 module; the drop test drags from a GTK
-  # entry of its own (python3-gi).
+  # entry of its own (python3-gi). The window test runs under the window managers of Debian's
+  # desktops besides openbox: Xfce's, GNOME's (metacity, and mutter on X11), KDE's with its
+  # Breeze frame, and fluxbox.
   [test]="xvfb openbox xdotool xclip x11-utils x11-xserver-utils wmctrl imagemagick python3
           desktop-file-utils appstream dbus dbus-bin dbus-daemon util-linux strace libx11-6
           libxtst6 weston qt6-wayland at-spi2-core python3-pyatspi orca fcitx5
-          fcitx5-chinese-addons fcitx5-frontend-qt6 python3-gi gir1.2-gtk-3.0"
+          fcitx5-chinese-addons fcitx5-frontend-qt6 python3-gi gir1.2-gtk-3.0
+          xfwm4 metacity mutter kwin-x11 kwin-style-breeze fluxbox"
   # The link fuzzer, and llvm-symbolizer for its traces.
   [fuzz]="clang-14 libclang-rt-14-dev llvm-14"
   # The Windows tree: the MinGW-w64 compilers, their zlib, GoogleTest's sources, and Wine for the

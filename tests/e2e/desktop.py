@@ -49,6 +49,19 @@ def wait_until(condition, timeout=30.0, what="condition"):
         time.sleep(0.02)
 
 
+# The window managers a desktop can run, as their desktops start them: openbox, the tests' own;
+# Xfce's; GNOME's, metacity and mutter on X11; KDE's KWin (its Breeze frame is the default); and
+# fluxbox. Those that keep their settings on a session bus get a private one, as the programs do.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
+    "metacity": ["dbus-run-session", "--", "metacity", "--replace"],
+    "mutter": ["dbus-run-session", "--", "mutter", "--x11", "--replace"],
+    "kwin_x11": ["dbus-run-session", "--", "kwin_x11", "--replace"],
+    "fluxbox": ["fluxbox"],
+}
+
+
 class Screenshot:
     def __init__(self, path):
         self.path = path
@@ -64,9 +77,9 @@ class Screenshot:
 
 
 class Desktop:
-    """Xvfb and openbox on a display of their own, stopped by stop(), and the programs started
-    on it, each with a private session bus so that no test depends on what else the machine
-    runs or has installed. The Qt programs on X11; WineDesktop runs the Windows programs."""
+    """Xvfb and openbox (or another of WINDOW_MANAGERS) on a display of their own, stopped by
+    stop(), and the programs started on it, each with a private session bus so that no test
+    depends on what else the machine runs or has installed. The Qt programs on X11; WineDesktop runs the Windows programs."""
 
     NAME = "x11"
     # The sizes of the icons the program's window offers the window manager in _NET_WM_ICON: a
@@ -76,8 +89,10 @@ class Desktop:
     # Seconds a program may take from its start, or from its last window's closing, to its end.
     END_TIMEOUT = 30
 
-    def __init__(self, width=1920, height=1080):
+    def __init__(self, width=1920, height=1080, window_manager="openbox"):
         self.size = (width, height)
+        self.window_manager = window_manager
+        self.own_windows = set()
         self.processes = []
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
 
@@ -104,8 +119,9 @@ class Desktop:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.env["DISPLAY"] = f":{number}"
-        self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.processes.append(subprocess.Popen(WINDOW_MANAGERS[self.window_manager],
+                                               env=self.env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL, start_new_session=True))
         # On a busy machine openbox can take several seconds to announce itself.
         try:
             wait_until(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
@@ -113,6 +129,8 @@ class Desktop:
         except TimeoutError:
             self.stop()
             raise
+        # Some window managers show named windows of their own (mutter, xfwm4): not a program's.
+        self.own_windows = self.shown_windows()
         return self
 
     def stop(self):
@@ -179,9 +197,11 @@ class Desktop:
         """Waits until no window is shown. The X server takes a killed program's windows down
         only after the process has gone: the next run's search for its first window must not find
         the last run's, about to vanish."""
-        wait_until(lambda: not self.run("xdotool", "search", "--onlyvisible", "--name",
-                                        ".").split(),
-                   timeout, "the windows of the last run to go")
+        wait_until(lambda: not self.shown_windows() - self.own_windows, timeout,
+                   "the windows of the last run to go")
+
+    def shown_windows(self):
+        return set(self.run("xdotool", "search", "--onlyvisible", "--name", ".").split())
 
     def wait_window(self, title, timeout=30):
         found = wait_until(

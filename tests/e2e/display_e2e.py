@@ -1,7 +1,9 @@
 """Where the programs find their display: with none, with one named that does not answer, with a
 screen the server does not have, a platform the toolkit does not know, or a server that takes the
 connection and never answers (within 10 s), they say so in one line and end with 1, instead of
-the toolkit's abort (134) and its page of plugin advice, or waiting for ever; on a Wayland compositor that draws no frames of its own (weston), the window's outer size,
+the toolkit's abort (134) and its page of plugin advice, or waiting for ever; a Wayland
+compositor that never answers is given up on the same way, for the X display where there is one.
+On a Wayland compositor that draws no frames of its own (weston), the window's outer size,
 the toolkit's own title bar and frame included, is the size its template gives."""
 import os
 import subprocess
@@ -11,7 +13,7 @@ import unittest
 from pathlib import Path
 
 from desktop import DesktopTest, Screenshot, wait_until
-from silent_peers import SilentXServer
+from silent_peers import SilentSocket, SilentXServer
 from windows import FRONTDUAL, FRONTLITE, LITE
 
 PROGRAMS = {"frontlite": FRONTLITE, "frontdual": FRONTDUAL}
@@ -59,11 +61,14 @@ class UnusableDisplay(DesktopTest):
     def test_each_ends_with_one_clear_line(self):
         silent = SilentXServer()
         self.addCleanup(silent.close)
+        compositor = self.silent_compositor()
         live = self.desktop.env["DISPLAY"]
         cases = {
             "a screen the server does not have": {"DISPLAY": f"{live}.1"},
             "a platform the toolkit does not know": {"DISPLAY": live, "QT_QPA_PLATFORM": "nosuch"},
             "a server that never answers": {"DISPLAY": silent.display},
+            "a compositor that never answers": {"WAYLAND_DISPLAY": str(compositor.path),
+                                                "XDG_SESSION_TYPE": "wayland"},
         }
         for name, program in PROGRAMS.items():
             for case, display in cases.items():
@@ -75,6 +80,21 @@ class UnusableDisplay(DesktopTest):
                     self.assertEqual(len(lines), 1, lines)
                     self.assertTrue(lines[0].startswith(f"{name}: no graphical display found"),
                                     lines)
+
+
+    def silent_compositor(self):
+        directory = tempfile.TemporaryDirectory()
+        self.addCleanup(directory.cleanup)
+        compositor = SilentSocket(Path(directory.name) / "wayland-silent")
+        self.addCleanup(compositor.close)
+        return compositor
+
+    def test_past_a_compositor_that_never_answers_the_x_display_is_used(self):
+        compositor = self.silent_compositor()
+        program = self.desktop.launch(FRONTLITE, extra_env={
+            "WAYLAND_DISPLAY": str(compositor.path), "XDG_SESSION_TYPE": "wayland"})
+        self.addCleanup(lambda: program.poll() is None and self.desktop.kill(program))
+        self.desktop.wait_window(LITE)
 
 
 class Weston(unittest.TestCase):

@@ -78,11 +78,16 @@ class Frontdual(ProgramTest):
             with self.subTest(title=title):
                 window = self.choose(mode, button, title)
                 self.assertEqual(self.frame_of(window), FRAMES[title])
-                # A window owned by another has no taskbar button of its own, and is transient
-                # for the program's hidden owner window, not for the mode window it blocks.
+                # A window owned by another has no taskbar button of its own. On Windows it is
+                # owned by the program's hidden owner window, not by the mode window it blocks;
+                # on X11 it is transient for the mode window: window managers (mutter) ignore
+                # the hints of a window transient for one that is never mapped.
                 owner = self.desktop.prop(window, "WM_TRANSIENT_FOR")
                 self.assertIn("window id", owner)
-                self.assertNotIn(hex(mode), owner)
+                if self.desktop.NAME == "x11":
+                    self.assertIn(f"window id # {hex(mode)}", owner)
+                else:
+                    self.assertNotIn(hex(mode), owner)
                 self.assertIn("_NET_WM_STATE_SKIP_TASKBAR",
                               self.desktop.prop(window, "_NET_WM_STATE"))
                 self.assertNotIn("SKIP_TASKBAR", self.desktop.prop(mode, "_NET_WM_STATE"))

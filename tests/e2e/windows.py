@@ -56,6 +56,16 @@ FRAMES = {
     ONLINE: (784, 212, 352, 655),
 }
 
+# How far each window's content reaches in its client area (right, bottom): the rightmost box or
+# button, and the lowest control, drawn text included (the labels' headings and rules may overhang
+# the sides on purpose). A frame that leaves less room makes the window larger.
+CONTENT = {
+    LITE: (312, 496),
+    MODE: (248, 168),
+    LOCAL: (312, 312),
+    ONLINE: (336, 624),
+}
+
 
 class Row:
     """One conversion row of a window: its controls' names and places, and the link it

@@ -7,7 +7,8 @@
 // - the frame settled with the window manager before the first map, so that a window's outer
 //   size and place are exact (x11_window_manager.h); on Wayland, the client area fitted to the
 //   frame Qt draws itself;
-// - the hidden owner of modal windows, a native window never shown, so they get no taskbar button;
+// - the owner of modal windows, so they get no taskbar button: the program's shown window where
+//   there is one, else a hidden native window never shown;
 // - a blocked window keeps its look, offers no move, comes back from minimising and hands its
 //   activation to the window that blocks it (window.h);
 // - the edit box, drawn and keyed by us (edit_box.h says why), with its accessible interface;
@@ -25,6 +26,7 @@
 // box copies and the pastes of other platforms than X11, activation after a window closes, and
 // screen readers through AT-SPI.
 // What it does not do: per-monitor density, or a change of density while the program runs.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -44,6 +46,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QWindow>
 
 #include "core/fatal.h"
@@ -65,6 +68,8 @@
 namespace winlayer {
 namespace qt {
 namespace {
+
+using namespace std::chrono_literals;
 
 // The windows' texts are laid out for a font whose Latin letters and blanks are half as wide as
 // a Chinese character: eighteen blanks move "Clash转换" to the middle of its window, and a rule
@@ -118,24 +123,62 @@ QFont defaultFont(Scale scale) {
     return font;
 }
 
-void placeCentred(Window& window, const Opening& opening) {
-    const QSize outer(opening.outer.width, opening.outer.height);
-    // The window manager decorates a fixed-size window differently from a resizable one, so the
-    // window is fixed before its frame is asked for.
-    window.setFixedSize(outer);
-    const QMargins frame = expectedFrame(&window);
-    const QSize client = outer.shrunkBy(frame);
+// Sizes and places `window` by the rule of placement.h for a frame of `frame`: the outer size is
+// the template's where the frame leaves the content room enough (openbox), and grows by what the
+// client area lacks where the frame is taller or wider (mutter's and KWin's title bars), centred
+// either way.
+void fitToFrame(Window& window, const QMargins& frame) {
+    const WindowTemplate& from = window.windowTemplate();
+    const auto [screen, free] = openingArea();
+    const Opening opening = openingOf(from, window.scale(), screen, free);
+    const ContentExtent content = contentExtent(from);
+    const Scale scale = opening.scale;
+    const QSize specified = QSize(opening.outer.width, opening.outer.height).shrunkBy(frame);
+    const Rect outer =
+        grownToContent(opening, specified.width(), specified.height(),
+                       {scale.size(content.right), scale.size(content.bottom)}, screen, free);
+    const QSize client = QSize(outer.width, outer.height).shrunkBy(frame);
     window.setFixedSize(client);
     // Where no screen is known the window manager places the window, as it places any window
     // that names no place of its own.
     if (!opening.placed) return;
 
-    const QPoint outerTopLeft(opening.outer.left, opening.outer.top);
-    const QRect geometry(outerTopLeft + QPoint(frame.left(), frame.top()), client);
+    const QRect geometry(QPoint(outer.left + frame.left(), outer.top + frame.top()), client);
     window.setGeometry(geometry);
     // A hidden widget only records its geometry and hands it on when it is shown; a nested loop
     // run by the created event in between can lose it, so the native window gets it now.
     window.windowHandle()->setGeometry(geometry);
+}
+
+// Before the first map, with the frame the window manager said it will give, or none where it
+// does not say (it is settled after mapping then, by settleMappedFrame).
+void placeCentred(Window& window, const Opening& opening) {
+    // The window manager decorates a fixed-size window differently from a resizable one, so the
+    // window is fixed before its frame is asked for.
+    window.setFixedSize(opening.outer.width, opening.outer.height);
+    fitToFrame(window, expectedFrame(&window).value_or(QMargins()));
+}
+
+// Once mapped, for a window manager that tells the frame only then (KWin, fluxbox): the window is
+// brought to its outer size and centred before the program takes the user's first input. Where
+// the frame was known before, this changes nothing.
+void settleMappedFrame(Window& window) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    // A window manager frames a window as it maps it, within milliseconds; one just started on a
+    // loaded machine (KWin loading its frame's plugin) may take seconds: it is then looked for
+    // again while the program runs on, for a while.
+    if (const std::optional<QMargins> frame = mappedFrame(&window, 200ms)) {
+        fitToFrame(window, *frame);
+        return;
+    }
+    auto* retry = new QTimer(&window);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    QObject::connect(retry, &QTimer::timeout, &window, [&window, retry, deadline] {
+        const std::optional<QMargins> frame = mappedFrame(&window, 0ms);
+        if (frame) fitToFrame(window, *frame);
+        if (frame || std::chrono::steady_clock::now() > deadline) retry->deleteLater();
+    });
+    retry->start(20);
 }
 
 Window& qtWindow(winlayer::Window& window) { return static_cast<Window&>(window); }
@@ -257,14 +300,58 @@ std::unique_ptr<ReportingApplication> startToolkit(int& argc, char** argv) {
     return std::make_unique<ReportingApplication>(argc, argv);
 }
 
-// A Wayland compositor knows no hidden owner, nor any window the program has not shown: there a
-// modal window is kept above the program's first shown unowned window (in frontdual the mode
-// window) as its transient child. On X11 the hidden owner does this, without a taskbar button.
+// A Wayland compositor knows no hidden owner, nor any window the program has not shown, and an
+// X11 window manager may read no hint of a window transient for one never mapped (mutter gives
+// it a taskbar button of its own despite its skip-taskbar state): there a modal window is kept
+// above the program's first shown unowned window (in frontdual the mode window) as its transient
+// child. The hidden owner remains where no such window is shown.
 void keepAboveShownUnownedWindow(Window& modal) {
-    if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("wayland") && platform != QLatin1String("xcb")) return;
     if (auto* window = dynamic_cast<Window*>(modal.application().firstShownUnownedWindow()))
         modal.windowHandle()->setTransientParent(window->windowHandle());
 }
+
+// The information box, centred like every window of the program: the toolkit centres a box
+// with no parent before it has its size, and leaves the frame out.
+class InformationBox final : public QMessageBox {
+public:
+    explicit InformationBox(const QString& message)
+        : QMessageBox(QMessageBox::NoIcon, QStringLiteral("信息："), message, QMessageBox::Ok) {}
+
+protected:
+    // The box has its size once the toolkit's own handling is done, before it is mapped.
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        centre(expectedFrame(this).value_or(QMargins()));
+    }
+
+    // Once mapped, where the window manager tells the frame only then.
+    bool event(QEvent* event) override {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::Show && QGuiApplication::platformName() == QLatin1String("xcb"))
+            QMetaObject::invokeMethod(this, [this] { centre(mappedFrame(this, 1000ms)); },
+                                      Qt::QueuedConnection);
+        return handled;
+    }
+
+private:
+    void centre(std::optional<QMargins> frame) {
+        if (!frame) return;
+        const auto [screen, free] = openingArea();
+        const QSize outer = size().grownBy(*frame);
+        const WindowTemplate sized{.title = {},
+                                   .outerWidth = outer.width(),
+                                   .outerHeight = outer.height(),
+                                   .controls = {}};
+        const Opening opening = openingOf(sized, Scale(), screen, free);
+        if (!opening.placed) return;
+        const QRect geometry(
+            QPoint(opening.outer.left + frame->left(), opening.outer.top + frame->top()), size());
+        setGeometry(geometry);
+        windowHandle()->setGeometry(geometry);
+    }
+};
 
 class Toolkit final : public winlayer::Toolkit {
 public:
@@ -307,6 +394,7 @@ public:
 
     void show(winlayer::Window& window) override {
         qtWindow(window).show();
+        settleMappedFrame(qtWindow(window));
         fitToolkitFrame(qtWindow(window));
         qtWindow(window).activateWindow();
     }
@@ -321,8 +409,7 @@ public:
     }
 
     void showInformation(std::string_view message) override {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), toQString(message),
-                        QMessageBox::Ok);
+        InformationBox box(toQString(message));
         withChineseOk(box);
         // The toolkit sizes the box to its text alone; a title bar that narrow would cut the caption.
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {

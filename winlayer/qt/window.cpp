@@ -168,9 +168,7 @@ void Window::changeEvent(QEvent* event) {
     // for it); a blocked window that was minimised all the same comes back at once, in place.
     if (event->type() == QEvent::WindowStateChange && !isEnabled() &&
         (windowState() & Qt::WindowMinimized)) {
-        QMetaObject::invokeMethod(
-            this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { restoreMinimised(this); }, Qt::QueuedConnection);
     }
     QWidget::changeEvent(event);
 }

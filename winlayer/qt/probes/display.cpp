@@ -1,6 +1,7 @@
 #include "winlayer/qt/probes/display.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -25,7 +27,8 @@ using namespace std::chrono_literals;
 // A live X server answers a connection within milliseconds, even on a loaded machine; one that
 // accepts it and never sends its setup (a hung server, a socket some other program holds open)
 // would keep the toolkit waiting for ever.
-constexpr auto x11AnswerTimeout = 5s;
+// A Wayland compositor likewise.
+constexpr auto displayAnswerTimeout = 5s;
 
 std::string variable(const char* name) {
     const char* value = std::getenv(name);
@@ -37,22 +40,45 @@ std::string named(const char* name) {
     return value.empty() ? "(none named)" : value;
 }
 
+// How a compositor met a connection: it answered, refused it (or none listens), or took it and
+// said nothing (a hung compositor, a socket some other program holds open).
+enum class WaylandAnswer { Answered, Refused, Silent };
+
 // A compositor listens on $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY, or on WAYLAND_DISPLAY itself when it
-// is a path; "wayland-0" is the default name.
-bool waylandAnswers() {
+// is a path; "wayland-0" is the default name. It is asked for one round trip, as the toolkit's
+// first request is one: wl_display.sync (object 1, request 0, 12 bytes, a new callback object 2),
+// which a live compositor answers at once with the callback's done event.
+WaylandAnswer waylandAnswer() {
     std::string socketName = variable("WAYLAND_DISPLAY");
     if (socketName.empty()) socketName = "wayland-0";
     const std::string path =
         socketName.front() == '/' ? socketName : variable("XDG_RUNTIME_DIR") + "/" + socketName;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
+    if (path.size() >= sizeof address.sun_path) return WaylandAnswer::Refused;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) return false;
-    const bool answers = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (probe < 0) return WaylandAnswer::Refused;
+    WaylandAnswer answer = WaylandAnswer::Refused;
+    if (connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::uint32_t sync[3] = {1, (12u << 16) | 0u, 2};
+        answer = WaylandAnswer::Silent;
+        if (send(probe, sync, sizeof sync, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof sync)) {
+            pollfd reply{.fd = probe, .events = POLLIN, .revents = 0};
+            const auto timeout = std::chrono::milliseconds(displayAnswerTimeout);
+            const int ready = poll(&reply, 1, static_cast<int>(timeout.count()));
+            char byte = 0;
+            if (ready > 0 && (reply.revents & POLLIN) && recv(probe, &byte, 1, MSG_PEEK) == 1) {
+                answer = WaylandAnswer::Answered;
+            } else if (ready > 0) {
+                answer = WaylandAnswer::Refused;  // closed on us
+            }
+        } else {
+            answer = WaylandAnswer::Refused;
+        }
+    }
     close(probe);
-    return answers;
+    return answer;
 }
 
 // Empty when the X server that DISPLAY names takes a connection and has the screen it names,
@@ -77,9 +103,9 @@ std::string x11Problem() {
         promise->set_value(answer);
     }).detach();
     const std::string display = "the X display " + named("DISPLAY");
-    if (answered.wait_for(x11AnswerTimeout) != std::future_status::ready) {
+    if (answered.wait_for(displayAnswerTimeout) != std::future_status::ready) {
         return display + " took the connection but did not answer within " +
-               std::to_string(std::chrono::seconds(x11AnswerTimeout).count()) + " s";
+               std::to_string(std::chrono::seconds(displayAnswerTimeout).count()) + " s";
     }
     const Answer answer = answered.get();
     // DISPLAY=:0.1 on a server with one screen: the library refuses the connection it made.
@@ -122,18 +148,41 @@ void sayNoDisplay(const char* programName, std::string_view why) {
 
 std::string unusableDisplay() {
     std::vector<std::string> tried;
-    for (const std::string& platform :
-         platformsToTry(variable("QT_QPA_PLATFORM"), variable("XDG_SESSION_TYPE"),
-                        variable("WAYLAND_DISPLAY"))) {
+    const std::vector<std::string> platforms = platformsToTry(
+        variable("QT_QPA_PLATFORM"), variable("XDG_SESSION_TYPE"), variable("WAYLAND_DISPLAY"));
+    // The toolkit would wait for ever on a display that took the connection and never answered,
+    // before it tried the next platform: it is told to start on the one that answers.
+    bool passedSilentOne = false;
+    const auto usable = [&](std::size_t at) {
+        if (passedSilentOne) {
+            std::string rest;
+            for (std::size_t i = at; i < platforms.size(); ++i)
+                rest += (rest.empty() ? "" : ";") + platforms[i];
+            setenv("QT_QPA_PLATFORM", rest.c_str(), 1);
+        }
+        return std::string();
+    };
+    for (std::size_t at = 0; at < platforms.size(); ++at) {
+        const std::string& platform = platforms[at];
         if (platform == "xcb") {
             std::string problem = x11Problem();
-            if (problem.empty()) return {};
+            if (problem.empty()) return usable(at);
+            passedSilentOne = passedSilentOne || problem.find("did not answer") != std::string::npos;
             tried.push_back(std::move(problem));
         } else if (platform == "wayland") {
-            if (waylandAnswers()) return {};
-            tried.push_back("the Wayland display " + named("WAYLAND_DISPLAY") + " does not answer");
+            const std::string display = "the Wayland display " + named("WAYLAND_DISPLAY");
+            switch (waylandAnswer()) {
+            case WaylandAnswer::Answered: return usable(at);
+            case WaylandAnswer::Refused: tried.push_back(display + " does not answer"); break;
+            case WaylandAnswer::Silent:
+                passedSilentOne = true;
+                tried.push_back(display + " took the connection but did not answer within " +
+                                std::to_string(std::chrono::seconds(displayAnswerTimeout).count()) +
+                                " s");
+                break;
+            }
         } else {
-            return {};
+            return usable(at);
         }
     }
     std::string why = tried.front();

@@ -1,5 +1,6 @@
 #include "winlayer/qt/x11/x11_window_manager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// An answer to _NET_REQUEST_FRAME_EXTENTS takes a few milliseconds; a window manager that never
-// answers costs this much once per opening.
-constexpr auto frameAnswerTimeout = 500ms;
+// An answer to _NET_REQUEST_FRAME_EXTENTS takes a few milliseconds. Some window managers announce
+// the request and never answer it (fluxbox): that costs this much once, and they are not asked
+// again. An answer that comes later on a loaded machine only means that the window is brought to
+// its size once mapped (mappedFrame).
+constexpr auto frameAnswerTimeout = 50ms;
 
 xcb_atom_t atom(xcb_connection_t* x, const char* name) { return x11Atom(x, name); }
 
@@ -43,6 +46,31 @@ bool windowManagerRuns(xcb_connection_t* x, xcb_window_t root) {
     return child != XCB_WINDOW_NONE && windowProperty(x, child, check) == child;
 }
 
+// Whether the window manager says that it answers `request` (a message or a property of the
+// desktop conventions): a request it does not announce is ignored, and a wait for its answer only
+// costs time.
+bool windowManagerSupports(xcb_connection_t* x, xcb_window_t root, xcb_atom_t request) {
+    const xcb_atom_t supported = atom(x, "_NET_SUPPORTED");
+    bool found = false;
+    // Some window managers announce a few hundred; read in pieces, up to a bound.
+    for (uint32_t offset = 0; !found && offset < 4096;) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            x, xcb_get_property(x, 0, root, supported, XCB_ATOM_ATOM, offset, 256), nullptr);
+        if (!reply || reply->format != 32) {
+            free(reply);
+            break;
+        }
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        found = std::find(atoms, atoms + count, request) != atoms + count;
+        offset += static_cast<uint32_t>(count);
+        const bool more = reply->bytes_after > 0 && count > 0;
+        free(reply);
+        if (!more) break;
+    }
+    return found;
+}
+
 std::optional<QMargins> frameExtents(xcb_connection_t* x, xcb_window_t window, xcb_atom_t extents) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         x, xcb_get_property(x, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
@@ -56,27 +84,41 @@ std::optional<QMargins> frameExtents(xcb_connection_t* x, xcb_window_t window, x
     return found;
 }
 
-QMargins requestX11Frame(xcb_connection_t* x, xcb_window_t window) {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-    if (!windowManagerRuns(x, root)) return {};
+xcb_window_t rootWindow(xcb_connection_t* x) {
+    return xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+}
 
+// The frame the window manager has set on `window`, waited for until `deadline`.
+std::optional<QMargins> awaitFrameExtents(xcb_connection_t* x, xcb_window_t window,
+                                          std::chrono::steady_clock::time_point deadline) {
     const xcb_atom_t extents = atom(x, "_NET_FRAME_EXTENTS");
+    while (true) {
+        if (auto frame = frameExtents(x, window, extents)) return frame;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+std::optional<QMargins> requestX11Frame(xcb_connection_t* x, xcb_window_t window) {
+    const xcb_window_t root = rootWindow(x);
+    if (!windowManagerRuns(x, root)) return QMargins();
+    const xcb_atom_t requestType = atom(x, "_NET_REQUEST_FRAME_EXTENTS");
+    static bool leftUnanswered = false;
+    if (leftUnanswered || !windowManagerSupports(x, root, requestType)) return std::nullopt;
+
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = window;
-    request.type = atom(x, "_NET_REQUEST_FRAME_EXTENTS");
+    request.type = requestType;
     xcb_send_event(x, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&request));
     xcb_flush(x);
-
-    const auto deadline = std::chrono::steady_clock::now() + frameAnswerTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (auto frame = frameExtents(x, window, extents)) return *frame;
-        std::this_thread::sleep_for(1ms);
-    }
-    return {};
+    std::optional<QMargins> frame =
+        awaitFrameExtents(x, window, std::chrono::steady_clock::now() + frameAnswerTimeout);
+    leftUnanswered = !frame;
+    return frame;
 }
 
 // The icon's _NET_WM_ICON, made once by prepareWindowIcon.
@@ -132,12 +174,43 @@ void offerWindowIcon(QWidget* window) {
                         static_cast<uint32_t>(property.size()), property.data());
 }
 
-QMargins expectedFrame(QWidget* window) {
+std::optional<QMargins> expectedFrame(QWidget* window) {
     const WId id = window->winId();
     if (xcb_connection_t* x = x11Connection())
         return requestX11Frame(x, static_cast<xcb_window_t>(id));
     // Other platforms (the offscreen one of the tests) know their frame before mapping.
     return window->windowHandle()->frameMargins();
+}
+
+std::optional<QMargins> mappedFrame(QWidget* window, std::chrono::milliseconds wait) {
+    xcb_connection_t* x = x11Connection();
+    if (!x) return window->windowHandle()->frameMargins();
+    if (!windowManagerRuns(x, rootWindow(x))) return QMargins();
+    xcb_flush(x);  // the map request, which the toolkit may still hold
+    return awaitFrameExtents(x, static_cast<xcb_window_t>(window->winId()),
+                             std::chrono::steady_clock::now() + wait);
+}
+
+void restoreMinimised(QWidget* window) {
+    xcb_connection_t* x = x11Connection();
+    // The toolkit's own un-minimising maps the window again, which brings back a window only
+    // where minimising unmapped it. An activation from a pager (source 2) brings it back on every
+    // window manager; the window that blocks it then takes the activation over (window.h).
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (!x) return;
+    const xcb_atom_t activeWindow = atom(x, "_NET_ACTIVE_WINDOW");
+    if (!windowManagerSupports(x, rootWindow(x), activeWindow)) return;
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = static_cast<xcb_window_t>(window->winId());
+    request.type = activeWindow;
+    request.data.data32[0] = 2;
+    request.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x, 0, rootWindow(x),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(x);
 }
 
 void offerMove(QWidget* window, bool offered) {

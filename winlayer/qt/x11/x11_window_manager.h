@@ -6,6 +6,9 @@
 // display.h.
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include <QMargins>
 #include <QWidget>
 #include <xcb/xcb.h>
@@ -33,8 +36,21 @@ void offerWindowIcon(QWidget* window);
 // The frame that `window`, created but not yet shown, will get: zero when no window manager runs.
 // A window's size is its outer size, frame and title bar included, but under a window manager the
 // frame is known only once the window is mapped; this asks for it before, so that the window can
-// be mapped at its exact outer size and place.
-QMargins expectedFrame(QWidget* window);
+// be mapped at its exact outer size and place. Empty where the window manager does not say that
+// it answers such a request (KWin), or does not answer in time: the frame is known only once the
+// window is mapped then (mappedFrame).
+std::optional<QMargins> expectedFrame(QWidget* window);
+
+// The frame of `window`, just shown, once the window manager has put it in one: what it set in
+// _NET_FRAME_EXTENTS (fluxbox sets it only after mapping), waited for up to `wait`; zero when no
+// window manager runs, and empty where none was set in time. Outside X11 the toolkit's own.
+std::optional<QMargins> mappedFrame(QWidget* window, std::chrono::milliseconds wait);
+
+// Brings back `window`, blocked and minimised all the same: in place, without its taking the
+// activation from the window that blocks it for longer than the window manager's own step.
+// Mapping it again is not enough where the window manager keeps minimised windows mapped
+// (mutter); it is asked as a taskbar would ask.
+void restoreMinimised(QWidget* window);
 
 
 // Offers the window manager to move `window` (drag by its title bar, the move of its window menu),

@@ -163,7 +163,7 @@ class HeardThroughOrca(unittest.TestCase):
                         if at < 0:
                             return None
                         at += len(fragment)
-                    return spoken or not expected
+                    return spoken
 
                 try:
                     spoken = wait_until(heard, 20, f"Orca to say {expected} after {keys}")

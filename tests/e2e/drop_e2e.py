@@ -31,6 +31,7 @@ class DropFromGtkEntry(DesktopTest):
         for dx in (1, 2, 3, 2, 1):
             run("mousemove", "--sync", x1 + dx, y1)
         run("mousemove", "--sync", *end_at)
+        self.desktop.screenshot("drop_target")  # the caret where the text would drop
         run("mouseup", "1")
 
     def test_a_link_dropped_from_a_gtk_entry_lands_in_a_source_box(self):

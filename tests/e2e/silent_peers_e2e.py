@@ -159,7 +159,9 @@ class MisbehavingClipboardOwner(DesktopTest):
 
     def test_an_endless_paste_stops_at_its_cap_and_tells_the_user(self):
         self.begin()
-        self.owner("", piece=1 << 20, endless=True)
+        # Pieces of 8 MiB: the cap is passed in 17 of them, well within the paste's time limit
+        # even on a loaded machine, where each piece's round trip can take a second.
+        self.owner("", piece=8 << 20, endless=True)
         self.desktop.key("ctrl+v")
         told = self.desktop.wait_window("信息：", timeout=120)
         status = Path(f"/proc/{self.desktop.program_pid(self.process)}/status").read_text()

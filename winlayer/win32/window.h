@@ -89,6 +89,9 @@ private:
     void onPaint();
     void drawLabel(HDC dc, const Control& label) const;
     LRESULT onGetObject(WPARAM wParam, LPARAM lParam);
+    // The system's colours changed (a contrast theme chosen): the window and its controls are
+    // drawn again in the new ones.
+    void onColoursChanged();
     void onClicked(HWND button);
     void onActivate(bool active);
     void moveFocus(bool backward);
@@ -106,6 +109,7 @@ private:
     std::vector<Control> controls_;  // in stored order
     std::vector<HWND> focusCycle_;
     HWND focusOnReturn_ = nullptr;  // the control that gets the focus when the window is active
+    std::wstring notice_;  // what a reader is told of the last link made, "Clash 转换后：已生成链接"
 };
 
 }  // namespace winlayer::win32

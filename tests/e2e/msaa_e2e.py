@@ -213,16 +213,19 @@ class Frontlite(ScreenReaderTest):
         # As on Linux: the result box's name and the news, spoken by NVDA and JAWS wherever the
         # focus is, and the same for each row.
         self.hears(["Clash 原链接"])
-        self.desktop.type("https://example.com/sub")
-        for heading, moves in (("Clash", []), ("Base64", ["Clash 转换后", "Base64 原链接"])):
+        for heading in ("Clash", "Base64"):
             with self.subTest(heading=heading):
-                for name in moves:
-                    self.desktop.key("Tab")
-                    self.hears([name])
-                if moves:
-                    self.desktop.type("https://example.com/other")
-                self.desktop.key("Tab")
-                self.hears([f"按钮 {heading} 转换"])
+                # On along the focus cycle to the row's source box (typed into) and its button.
+                for name in (f"{heading} 原链接", f"按钮 {heading} 转换"):
+                    for _ in range(len(READ[LITE])):
+                        if self.events.controls()[-1:] == [name]:
+                            break
+                        self.desktop.key("Tab")
+                        self.events.wait_focus(["next"])
+                    if name.endswith("原链接"):
+                        self.desktop.key("ctrl+a")
+                        self.desktop.type(f"https://example.com/{heading}")
+                self.assertEqual(self.events.controls()[-1:], [f"按钮 {heading} 转换"])
                 mark = self.events.mark()
                 self.desktop.key("space")
                 notice = f"{heading} 转换后：已生成链接"

@@ -5,8 +5,8 @@ colour of its own is drawn. A screenshot then shows each heading and rule of the
 windows in light pixels; and a change of the colours while a window is open (system_colours,
 with SetSysColors, as choosing another theme does) redraws it in the new ones."""
 import os
-import subprocess
 import unittest
+from pathlib import Path
 
 import frontdual_e2e
 from desktop import ProgramTest
@@ -37,9 +37,13 @@ class HighContrastBlack(ProgramTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        for name, value in HIGH_CONTRAST_BLACK.items():
-            cls.desktop.run("wine", "reg", "add", "HKCU\\Control Panel\\Colors", "/v", name,
-                            "/t", "REG_SZ", "/d", value, "/f")
+        colours = Path(os.environ.get("ARTIFACTS", "build-windows/e2e"), "high-contrast.reg")
+        colours.parent.mkdir(parents=True, exist_ok=True)
+        colours.write_text("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\n" +
+                           "".join(f'"{name}"="{value}"\n'
+                                   for name, value in HIGH_CONTRAST_BLACK.items()))
+        cls.desktop.run("wine", "regedit", "/S",
+                        "Z:" + str(colours.resolve()).replace("/", "\\"))
         # Read by Wine's server when it starts.
         cls.desktop.end_wineserver()
 

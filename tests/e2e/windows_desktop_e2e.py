@@ -291,15 +291,19 @@ class ControlsThatFail(ProgramTest):
         self.program = self.desktop.launch(self.PROGRAM, extra_env={"REFUSING_CONTROLS": mode})
 
     def report(self):
-        wait_until(lambda: self.desktop.places("错误").get("text") or
+        wait_until(lambda: self.desktop.visible_windows("错误") or
                    self.program.poll() is not None, 60, "the report")
         return self.desktop.places("错误").get("text")
+
+    def dismiss(self):
+        self.desktop.wait_active("错误")
+        self.desktop.key("Return")
+        self.ended_with(255)
 
     def test_a_box_that_cannot_be_created_is_reported_as_such(self):
         self.start("create")
         self.assertRegex(self.report(), r"^运行时出错!\n\n错误信息：创建控件“编辑框\d”失败$")
-        self.desktop.key("Return")
-        self.ended_with(255)
+        self.dismiss()
 
     def test_a_refused_link_is_reported_though_an_older_one_of_its_length_is_held(self):
         self.start("text")
@@ -314,41 +318,59 @@ class ControlsThatFail(ProgramTest):
         self.assertEqual(len(refused_link), len(link))
         self.assertEqual(self.report(), "运行时出错!\n\n错误信息：分配 "
                          f"{(len(refused_link) + 1) * 2} 字节内存失败!")
-        self.desktop.key("Return")
-        self.ended_with(255)
+        self.dismiss()
 
 
 class DropFromAnotherProgram(ProgramTest):
     """A text dragged from another program (drag_source.cpp, an OLE drag as a browser makes of a
     link) and dropped on a box goes in as a paste would: its first line, at the character where
-    it is dropped, and one Ctrl+Z takes it out again."""
+    it is dropped, and Ctrl+Z takes it out again."""
     PROGRAM = FRONTLITE
     FIRST_WINDOW = LITE
 
-    def test_a_dropped_text_is_inserted_at_the_drop_point(self):
-        row = LITE_ROWS[0]
-        self.desktop.click_in(self.first_window, *centre(row.source))
-        self.desktop.type("head:")
-        source = self.desktop.launch([DRAG_SOURCE, "https://example.com/dropped\r\nsecond"],
-                                     session_bus=False)
+    def drag(self, text, target):
+        """Drags `text` from a new drag source to `target` on the screen and drops it there;
+        returns the drop effect the target chose (1: copy)."""
+        ARTIFACTS.mkdir(parents=True, exist_ok=True)
+        said = ARTIFACTS / "drag-source.out"
+        with open(said, "w") as output:
+            source = subprocess.Popen(["wine", DRAG_SOURCE, text], env=self.desktop.env,
+                                      stdout=output)
         self.addCleanup(lambda: source.poll() is None and self.desktop.kill(source))
         where = wait_until(lambda: self.desktop.places("drag source").get("client"), 60,
                            "the drag source")
-        box_left, box_top, _, _ = self.desktop.places(LITE)["client"]
-        x, y, _, height = row.source
-        # Past the end of the text: the drop point is the text's end.
-        target = (box_left + x + 250, box_top + y + height // 2)
         start = (where[0] + where[2] // 2, where[1] + where[3] // 2)
         self.desktop.run("xdotool", "mousemove", *map(str, start))
         self.desktop.run("xdotool", "mousedown", "1")
+        wait_until(lambda: "dragging" in said.read_text(), 60, "the drag to start")
         for step in range(1, 11):
             self.desktop.run("xdotool", "mousemove",
                              *(str(a + (b - a) * step // 10) for a, b in zip(start, target)))
         self.desktop.run("xdotool", "mouseup", "1")
-        wait_until(lambda: self.desktop.read_box(self.first_window, row.source) ==
-                   b"head:https://example.com/dropped", 60, "the dropped text in the box")
+        effect = wait_until(lambda: re.search(r"effect (\d+)", said.read_text()), 60,
+                            "the drag to end")
+        self.desktop.kill(source)
+        return int(effect.group(1))
+
+    def test_a_dropped_text_is_inserted_at_the_drop_point_and_undone_by_ctrl_z(self):
+        row = LITE_ROWS[0]
+        self.desktop.click_in(self.first_window, *centre(row.source))
+        self.desktop.type("head:tail")
+        left, top, _, _ = self.desktop.places(LITE)["client"]
+        x, y, _, height = row.source
+        # Between "head:" and "tail": the box's text starts a few pixels in, and each of these
+        # characters is 6 pixels wide.
+        between = (left + x + 4 + 5 * 6, top + y + height // 2)
+        self.assertEqual(self.drag("https://example.com/dropped\r\nsecond", between), 1)
+        self.assertEqual(self.desktop.read_box(self.first_window, row.source),
+                         b"head:https://example.com/droppedtail")
+        # Past the end of the text: the drop point is its end.
+        end = (left + x + 250, top + y + height // 2)
+        self.assertEqual(self.drag("+more", end), 1)
+        self.desktop.click_in(self.first_window, *centre(row.source))
         self.desktop.key("ctrl+z")
-        self.assertEqual(self.desktop.read_box(self.first_window, row.source), b"head:")
+        self.assertEqual(self.desktop.read_box(self.first_window, row.source),
+                         b"head:https://example.com/droppedtail")
 
 
 class CommandLine(unittest.TestCase):

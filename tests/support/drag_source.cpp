@@ -1,8 +1,8 @@
 // Another program's text dragged out of it, as a link is dragged from a browser's address bar:
 // `drag_source TEXT` shows a small window titled "drag source"; a press of the left button in it
 // starts an OLE drag of TEXT (CF_UNICODETEXT) that ends where the button is released. Writes
-// "effect N" with the drop effect the target chose (1: copy, 0: none) when the drag ends
-// (windows_desktop_e2e.py).
+// "dragging" as the drag starts and "effect N" with the drop effect the target chose (1: copy,
+// 0: none) when it ends (windows_desktop_e2e.py).
 #include <windows.h>
 
 #include <ole2.h>
@@ -87,6 +87,8 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         Source source;
         Data data;
         DWORD effect = DROPEFFECT_NONE;
+        std::puts("dragging");
+        std::fflush(stdout);
         DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect);
         std::printf("effect %lu\n", static_cast<unsigned long>(effect));
         std::fflush(stdout);

@@ -238,6 +238,18 @@ class Frontlite(ScreenReaderTest):
                 # The focus stays on the button.
                 self.assertEqual(self.events.events("focus", mark), [])
 
+    def test_ui_automation_gets_the_same_names_through_its_bridge(self):
+        # Narrator reads through UI Automation, which bridges to each window's MSAA object.
+        result = subprocess.run(["wine", MSAA_CLIENT, "uia", LITE], env=self.desktop.env,
+                                capture_output=True, encoding="utf-8", timeout=120)
+        if result.returncode == 3:
+            self.skipTest("Wine has no UI Automation client here")
+        names = [json.loads(line).get("name") for line in result.stdout.splitlines()]
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(names[0], LITE)
+        for name in ("Clash 原链接", "按钮 Clash 转换", "Base64 转换后"):
+            self.assertIn(name, names)
+
     def test_focus_is_reported_on_the_first_box_at_opening_and_at_every_tab(self):
         self.hears(["Clash 原链接"])
         self.desktop.key("Tab")

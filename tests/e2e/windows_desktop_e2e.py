@@ -336,7 +336,7 @@ class DropFromAnotherProgram(ProgramTest):
         with open(said, "w") as output:
             source = subprocess.Popen(["wine", DRAG_SOURCE, text], env=self.desktop.env,
                                       stdout=output)
-        self.addCleanup(lambda: source.poll() is None and self.desktop.kill(source))
+        self.addCleanup(lambda: source.poll() is None and (source.kill(), source.wait()))
         where = wait_until(lambda: self.desktop.places("drag source").get("client"), 60,
                            "the drag source")
         start = (where[0] + where[2] // 2, where[1] + where[3] // 2)
@@ -349,7 +349,8 @@ class DropFromAnotherProgram(ProgramTest):
         self.desktop.run("xdotool", "mouseup", "1")
         effect = wait_until(lambda: re.search(r"effect (\d+)", said.read_text()), 60,
                             "the drag to end")
-        self.desktop.kill(source)
+        source.kill()
+        source.wait()
         return int(effect.group(1))
 
     def test_a_dropped_text_is_inserted_at_the_drop_point_and_undone_by_ctrl_z(self):

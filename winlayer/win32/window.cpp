@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <string>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "winlayer/application.h"
@@ -194,8 +194,8 @@ void paste(HWND edit) {
 
 bool isWordCharacter(wchar_t unit) { return IsCharAlphaNumericW(unit) || unit == L'_'; }
 
-// Ctrl+Backspace: the word before the caret goes, as in a Linux box and in Windows' own newer
-// boxes; the selection instead, where there is one. The native edit control would insert the
+// Ctrl+Backspace: the word before the caret goes, by the Linux box's rule (letters, digits and
+// "_" make a word; what lies between is skipped first); the selection instead, where there is one. The native edit control would insert the
 // character it is given for that key, U+007F, which shows as a box and would go into the link.
 void deleteWordBefore(HWND edit) {
     DWORD start = 0;
@@ -203,7 +203,7 @@ void deleteWordBefore(HWND edit) {
     SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     if (start == end) {
         const std::size_t length = textLength(edit);
-        // Only the part before the caret is read, and at most what a word can span back.
+        // The box's text up to the caret.
         std::wstring before(length + 1, L'\0');
         before.resize(static_cast<std::size_t>(
             GetWindowTextW(edit, before.data(), static_cast<int>(before.size()))));
@@ -218,8 +218,8 @@ void deleteWordBefore(HWND edit) {
 }
 
 // Text dragged from another program (a link from a browser's address bar) and dropped on a box:
-// taken as a paste (insertPasted) at the character where it is dropped, in place of nothing. The
-// native edit control takes no drop by itself. Only text is taken, and only while the box's
+// taken as a paste (insertPasted) at the character where it is dropped, undoable. The native
+// edit control takes no drop by itself. Only text is taken, and only while the box's
 // window takes input; over the box the drag shows as a copy.
 class BoxDropTarget final : public IDropTarget {
 public:
@@ -524,10 +524,12 @@ void Window::writeContent(std::string_view box, const char* text) {
         const std::wstring wide = toWide(text ? text : "");
         refusedSpace = false;
         // The edit control keeps its old text when it cannot grow its buffer for the new one, and
-        // says so: SetWindowTextW fails, and it tells its window EN_ERRSPACE (under Wine only
-        // that). Its length read back would not tell: an older text of the same length hides the
-        // failure. The request it could not meet is the text and its zero.
-        if (!SetWindowTextW(edit, wide.c_str()) || refusedSpace) {
+        // says so: SetWindowTextW fails, or it tells its window EN_ERRSPACE. Its length read back
+        // alone would not tell, since an older text of the same length hides the failure; it is
+        // checked besides, for a control that would not say. The request it could not meet is
+        // the text and its zero.
+        if (!SetWindowTextW(edit, wide.c_str()) || refusedSpace ||
+            textLength(edit) != wide.size()) {
             SetWindowTextW(edit, L"");
             reportFailedRequest((wide.size() + 1) * sizeof(wchar_t));
         }

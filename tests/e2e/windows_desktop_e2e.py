@@ -365,9 +365,10 @@ class DropFromAnotherProgram(ProgramTest):
         self.assertEqual(self.drag("https://example.com/dropped\r\nsecond", between), 1)
         self.assertEqual(self.desktop.read_box(self.first_window, row.source),
                          b"head:https://example.com/droppedtail")
-        # Past the end of the text: the drop point is its end.
-        end = (left + x + 250, top + y + height // 2)
-        self.assertEqual(self.drag("+more", end), 1)
+        # Before the first character. (At the end, where the harness's marker was just typed and
+        # taken off again, the edit control would undo both together.)
+        first = (left + x + 3, top + y + height // 2)
+        self.assertEqual(self.drag("+more", first), 1)
         self.desktop.click_in(self.first_window, *centre(row.source))
         self.desktop.key("ctrl+z")
         self.assertEqual(self.desktop.read_box(self.first_window, row.source),

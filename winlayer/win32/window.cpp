@@ -105,7 +105,7 @@ constexpr std::string_view clipboardBusyMessage = "剪贴板正被其他程序�
 constexpr UINT tooLargeDrop = WM_APP + 1;
 
 // Told when a paste or a drop is larger than a box takes (pastedSizeLimit).
-constexpr std::string_view tooLargeMessage = "粘贴的文字太大（超过 256 MB），未粘贴。";
+constexpr std::string_view tooLargeMessage = "文本超过 128 MiB，未能粘贴。";
 
 // The size of a text's UTF-8 form, as the link composed from it would hold it.
 std::size_t utf8Size(std::wstring_view text) {

@@ -278,9 +278,9 @@ class ClipboardHeldByAnotherProgram(ProgramTest):
 
 class ControlsThatFail(ProgramTest):
     """frontlite among edit boxes that fail as Windows' own can (refusing_controls_frontlite.cpp):
-    a box that cannot be created is reported as such, at once; a result box that refuses a link
-    (its buffer cannot grow) is reported although it still holds an older link of the same
-    length, which would otherwise pass for the answer."""
+    a box that cannot be created is reported as such, at once; a box that refuses a text (its
+    buffer cannot grow) is reported, also where the text it keeps is as long as the one refused,
+    which would otherwise compose the link of the old source."""
     PROGRAM = REFUSING_CONTROLS_FRONTLITE
     FIRST_WINDOW = LITE
 
@@ -305,7 +305,19 @@ class ControlsThatFail(ProgramTest):
         self.assertRegex(self.report(), r"^运行时出错!\n\n错误信息：创建控件“编辑框\d”失败$")
         self.dismiss()
 
-    def test_a_refused_link_is_reported_though_an_older_one_of_its_length_is_held(self):
+    def test_a_refused_paste_is_reported_though_the_text_it_replaces_is_as_long(self):
+        self.start("text")
+        self.first_window = self.desktop.wait_active(LITE)
+        row = LITE_ROWS[0]
+        accepted, refused = "https://example.com/accepted", "https://example.com/refused1"
+        self.desktop.paste(self.first_window, row.source, accepted.encode())
+        self.assertEqual(self.desktop.read_box(self.first_window, row.source), accepted.encode())
+        self.desktop.paste(self.first_window, row.source, refused.encode())
+        self.assertEqual(self.report(), "运行时出错!\n\n错误信息：分配 "
+                         f"{(len(refused) + 1) * 2} 字节内存失败!")
+        self.dismiss()
+
+    def test_a_refused_link_is_reported(self):
         self.start("text")
         self.first_window = self.desktop.wait_active(LITE)
         row = LITE_ROWS[0]

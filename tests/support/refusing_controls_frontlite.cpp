@@ -2,8 +2,9 @@
 // (windows_desktop_e2e.py), chosen by REFUSING_CONTROLS:
 //   create  every edit box fails to be created, as when the desktop heap or the handles of the
 //           session are exhausted;
-//   text    an edit box refuses a text that holds "refused" as it refuses one it has no room
-//           for: WM_SETTEXT fails and the box tells its window EN_ERRSPACE, keeping its old text.
+//   text    an edit box refuses a text that holds "refused", written or pasted, as it refuses
+//           one it has no room for: WM_SETTEXT or EM_REPLACESEL fails and the box tells its
+//           window EN_ERRSPACE, keeping its old text.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -25,7 +26,7 @@ bool isEditBox(HWND window) {
 
 LRESULT CALLBACK refusingText(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                               DWORD_PTR) {
-    if (message == WM_SETTEXT && lParam &&
+    if ((message == WM_SETTEXT || message == EM_REPLACESEL) && lParam &&
         std::wcsstr(reinterpret_cast<const wchar_t*>(lParam), L"refused")) {
         SendMessageW(GetParent(edit), WM_COMMAND,
                      MAKEWPARAM(GetDlgCtrlID(edit), EN_ERRSPACE), reinterpret_cast<LPARAM>(edit));

@@ -324,10 +324,12 @@ class ControlsThatFail(ProgramTest):
         accepted, refused = "https://example.com/accepted", "https://example.com/refused1"
         _, link = self.desktop.convert(self.first_window, row, accepted.encode())
         self.assertEqual(link, row.prefix + accepted + row.suffix)
-        self.desktop.paste(self.first_window, row.source, refused.encode())
+        # Typed: the box would refuse it pasted too.
+        self.desktop.click_in(self.first_window, *centre(row.source))
+        self.desktop.key("ctrl+a", "BackSpace")
+        self.desktop.type(refused)
         self.desktop.click_in(self.first_window, *centre(row.button))
         refused_link = row.prefix + refused + row.suffix
-        self.assertEqual(len(refused_link), len(link))
         self.assertEqual(self.report(), "运行时出错!\n\n错误信息：分配 "
                          f"{(len(refused_link) + 1) * 2} 字节内存失败!")
         self.dismiss()

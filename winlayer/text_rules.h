@@ -26,6 +26,11 @@ std::size_t pastedLength(std::basic_string_view<Unit> pasted) {
     return static_cast<std::size_t>(end - pasted.begin());
 }
 
+// The most a paste or a drop puts into a box, in bytes of its UTF-8 form (as the link composed
+// from it holds it), 128 MiB as on Linux: more than the 100 MB that scripts/bench pastes. A
+// larger one is not taken; the box keeps its text and the user is told.
+inline constexpr std::size_t pastedSizeLimit = std::size_t{128} << 20;
+
 // A line of hyphens, "- - - -" or "-----": a rule, which a reader would spell out one by one.
 template <typename Unit>
 bool isRule(std::basic_string_view<Unit> drawn) {

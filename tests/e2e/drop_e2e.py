@@ -2,7 +2,6 @@
 dragged with the mouse as a user drags, under openbox. The box takes the text as a paste of it
 would, at the point of the drop, undoably."""
 import subprocess
-import sys
 import unittest
 from pathlib import Path
 

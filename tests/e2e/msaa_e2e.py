@@ -5,20 +5,25 @@ and hears the focus and state events through a WinEvent hook, while the programs
 keys as a blind user drives them."""
 import json
 import os
+import shutil
 import subprocess
+import tempfile
 import threading
 import unittest
+from pathlib import Path
 
-from desktop import WINE_PREFIX, ProgramTest, wait_until
+from desktop import WINE_PREFIX, DesktopTest, ProgramTest, wait_until
 from sessions import FrontdualWalk
 from windows import BOX, CONTROLS, FRONTDUAL, FRONTLITE, LITE, LOCAL, MODE, ONLINE
 
 WINE_RUN = os.environ.get("WINE_RUN", "scripts/lib/wine-run")
 
 MSAA_CLIENT = os.environ.get("MSAA_CLIENT", "build-windows/tests/msaa_client.exe")
+PLANTED_OLEACC = os.environ.get("PLANTED_OLEACC", "build-windows/tests/planted/oleacc.dll")
+ARTIFACTS = os.environ.get("ARTIFACTS", "build-windows/e2e")
 
 # MSAA's roles and states, as oleacc.h numbers them.
-STATIC, TEXT, BUTTON, RULE = 41, 42, 43, 21
+STATIC, TEXT, BUTTON, RULE, ALERT = 41, 42, 43, 21, 8
 UNAVAILABLE, FOCUSABLE = 0x1, 0x100000
 
 # What a reader finds in each window, in the order it walks it (top to bottom, then left to
@@ -205,6 +210,47 @@ class Frontlite(ScreenReaderTest):
                 self.assertEqual((found.get("role"), found.get("name")),
                                  (child["role"], child.get("name")))
 
+    def test_a_made_link_is_heard_as_an_alert_while_the_focus_stays_on_the_button(self):
+        # As on Linux: the result box's name and the news, spoken by NVDA and JAWS wherever the
+        # focus is, and the same for each row.
+        self.hears(["Clash 原链接"])
+        for heading in ("Clash", "Base64"):
+            with self.subTest(heading=heading):
+                # On along the focus cycle to the row's source box (typed into) and its button.
+                for name in (f"{heading} 原链接", f"按钮 {heading} 转换"):
+                    for _ in range(len(READ[LITE])):
+                        if self.events.controls()[-1:] == [name]:
+                            break
+                        self.desktop.key("Tab")
+                        self.events.wait_focus(["next"])
+                    if name.endswith("原链接"):
+                        self.desktop.key("ctrl+a")
+                        self.desktop.type(f"https://example.com/{heading}")
+                self.assertEqual(self.events.controls()[-1:], [f"按钮 {heading} 转换"])
+                mark = self.events.mark()
+                self.desktop.key("space")
+                notice = f"{heading} 转换后：已生成链接"
+                wait_until(lambda: any(event.get("name") == notice
+                                       for event in self.events.events("alert", mark)),
+                           30, f"the alert {notice!r}")
+                alerts = [(event.get("role"), event.get("name"))
+                          for event in self.events.events("alert", mark)]
+                self.assertEqual(alerts, [(ALERT, notice)])
+                # The focus stays on the button.
+                self.assertEqual(self.events.events("focus", mark), [])
+
+    def test_ui_automation_gets_the_same_names_through_its_bridge(self):
+        # Narrator reads through UI Automation, which bridges to each window's MSAA object.
+        result = subprocess.run(["wine", MSAA_CLIENT, "uia", LITE], env=self.desktop.env,
+                                capture_output=True, encoding="utf-8", timeout=120)
+        if result.returncode == 3:
+            self.skipTest("Wine has no UI Automation client here")
+        names = [json.loads(line).get("name") for line in result.stdout.splitlines()]
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(names[0], LITE)
+        for name in ("Clash 原链接", "按钮 Clash 转换", "Base64 转换后"):
+            self.assertIn(name, names)
+
     def test_focus_is_reported_on_the_first_box_at_opening_and_at_every_tab(self):
         self.hears(["Clash 原链接"])
         self.desktop.key("Tab")
@@ -265,6 +311,36 @@ class Frontdual(ScreenReaderTest):
         self.desktop.wait_focused(MODE)
         self.events.wait_state(mark, MODE, unavailable=False)
         self.assert_available(MODE, True)
+
+
+def windows_path(path):
+    """A Linux path as a Windows program under Wine names it, through drive Z:."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+class PlantedLibrary(DesktopTest):
+    """A program unpacked from a download lies in Downloads, beside whatever else a web page has
+    left there. A planted oleacc.dll (tests/support/planted_oleacc.cpp, which leaves a file when
+    it is loaded) beside frontlite.exe must not be loaded when a screen reader first asks the
+    program for its objects; the reader still gets them, from the system's own oleacc. Wine is
+    told to prefer a DLL found on the search path to its own, as Windows always does."""
+
+    def test_an_oleacc_dll_beside_the_exe_is_not_loaded_when_a_reader_asks(self):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        folder = Path(tempfile.mkdtemp(prefix="downloads-", dir=ARTIFACTS))
+        self.addCleanup(shutil.rmtree, folder, True)
+        shutil.copy(FRONTLITE, folder / "frontlite.exe")
+        shutil.copy(PLANTED_OLEACC, folder / "oleacc.dll")
+        trace = folder / "planted-oleacc-ran"
+        program = self.desktop.launch(folder / "frontlite.exe", extra_env={
+            "PLANTED_DLL_TRACE": windows_path(trace), "WINEDLLOVERRIDES":
+                self.desktop.env["WINEDLLOVERRIDES"] + ";oleacc=n,b"})
+        self.addCleanup(lambda: program.poll() is None and self.desktop.kill(program))
+        self.desktop.wait_active(LITE)
+        window, *children = read(self.desktop, "read", LITE)
+        self.assertEqual(window.get("name"), LITE)
+        self.assertIn("Clash 原链接", [child.get("name") for child in children])
+        self.assertFalse(trace.exists(), "the planted oleacc.dll was loaded")
 
 
 if __name__ == "__main__":

@@ -11,9 +11,11 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
+from deadlines import scaled
 from desktop import AccessibilityBuses, Desktop, centre, wait_until
 from windows import (BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, LOCAL_PREFIX, MODE,
                      ONLINE)
@@ -275,8 +277,11 @@ class HeardThroughOrca(unittest.TestCase):
                            f"Orca to say {name}")
                 heard = time.monotonic() - sent
                 print(f"\n{keys}: {name} heard after {heard:.2f} s")
-                self.assertLess(heard, 1.0)
-        time.sleep(0.3)
+                self.assertLess(heard, scaled(1.0))
+        # What Orca reads of the box comes after its name: the longest utterance is taken once
+        # the box's text has been heard.
+        wait_until(lambda: any("aaaa" in u for u in self.orca.utterances()[before:]), 30,
+                   "Orca to read the box's text")
         longest = max(len(u) for u in self.orca.utterances()[before:])
         self.assertLess(longest, ANSWERED_TEXT_LIMIT + 200)
 

@@ -9,7 +9,6 @@ without end or with a false size: the late answer is not taken for a later paste
 request act at once, a paste ends at its time limit and at its size cap (telling the user why),
 and a false size does not end the program. (The display that never answers is in
 display_e2e.py, with the other displays that cannot be used.)"""
-import os
 import statistics
 import tempfile
 import time

@@ -11,8 +11,14 @@
 //   msaa_client point X Y    the same keys for the object at that point of the screen, as a
 //                            reader finds what the mouse is over.
 //   msaa_client events       {"event":"focus",...} with the same keys for every focus event of
-//                            any program, and {"event":"state",...} for every state change,
-//                            from "ready" on, until its standard input closes.
+//                            any program, {"event":"state",...} for every state change and
+//                            {"event":"alert",...} for every alert (EVENT_SYSTEM_ALERT), from
+//                            "ready" on, until its standard input closes.
+//   msaa_client uia TITLE    what a UI Automation client (Narrator) gets through the bridge over
+//                            MSAA: {"handle":"window"|"control","name":"..."} for the window
+//                            and each of its child windows, from IUIAutomation's
+//                            ElementFromHandle and the element's name; exit code 3 when UI
+//                            Automation is not there.
 // Names are written in UTF-8. A failing call writes what it can and leaves the key out.
 #include <windows.h>
 
@@ -151,7 +157,9 @@ int point(const wchar_t* x, const wchar_t* y) {
 
 void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
                       DWORD) {
-    if (event != EVENT_OBJECT_FOCUS && event != EVENT_OBJECT_STATECHANGE) return;
+    if (event != EVENT_OBJECT_FOCUS && event != EVENT_OBJECT_STATECHANGE &&
+        event != EVENT_SYSTEM_ALERT)
+        return;
     IAccessible* accessible = nullptr;
     VARIANT element;
     VariantInit(&element);
@@ -159,10 +167,66 @@ void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG
                                          static_cast<DWORD>(child), &accessible, &element)))
         return;
     const LONG id = element.vt == VT_I4 ? element.lVal : CHILDID_SELF;
-    const char* kind = event == EVENT_OBJECT_FOCUS ? "focus" : "state";
+    const char* kind = event == EVENT_OBJECT_FOCUS   ? "focus"
+                       : event == EVENT_SYSTEM_ALERT ? "alert"
+                                                     : "state";
     print(std::string("{\"event\":\"") + kind + "\"" + describe(accessible, id) + "}");
     accessible->Release();
     VariantClear(&element);
+}
+
+// The beginnings of UI Automation's client interfaces, as far as the calls made here: MinGW-w64's
+// headers do not declare them.
+struct UiElement : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE SetFocus() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRuntimeId(void**) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindFirst(int, void*, void**) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindAll(int, void*, void**) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindFirstBuildCache(int, void*, void*, void**) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindAllBuildCache(int, void*, void*, void**) = 0;
+    virtual HRESULT STDMETHODCALLTYPE BuildUpdatedCache(void*, void**) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCurrentPropertyValue(int property, VARIANT* value) = 0;
+};
+struct UiAutomation : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CompareElements(void*, void*, BOOL*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CompareRuntimeIds(void*, void*, BOOL*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRootElement(UiElement**) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ElementFromHandle(HWND, UiElement**) = 0;
+};
+constexpr CLSID automationClass = {
+    0xff48dba4, 0x60ef, 0x4201, {0xaa, 0x87, 0x54, 0x10, 0x3e, 0xef, 0x59, 0x4e}};
+constexpr IID automationInterface = {
+    0x30cbe57d, 0xd9d0, 0x452a, {0xab, 0x13, 0x7a, 0xc5, 0xac, 0x48, 0x25, 0xee}};
+constexpr int namePropertyId = 30005;
+
+void printUiName(UiAutomation* automation, HWND handle, const char* kind) {
+    std::string line = std::string("{\"handle\":\"") + kind + "\"";
+    UiElement* element = nullptr;
+    if (SUCCEEDED(automation->ElementFromHandle(handle, &element)) && element) {
+        VARIANT name;
+        VariantInit(&name);
+        if (SUCCEEDED(element->GetCurrentPropertyValue(namePropertyId, &name)) &&
+            name.vt == VT_BSTR && name.bstrVal)
+            line += ",\"name\":" +
+                    jsonString(utf8(name.bstrVal, static_cast<int>(SysStringLen(name.bstrVal))));
+        VariantClear(&name);
+        element->Release();
+    }
+    print(line + "}");
+}
+
+int readAutomation(const wchar_t* title) {
+    const HWND window = FindWindowW(nullptr, title);
+    if (!window || !IsWindowVisible(window)) return 1;
+    UiAutomation* automation = nullptr;
+    if (FAILED(CoCreateInstance(automationClass, nullptr, CLSCTX_INPROC_SERVER,
+                                automationInterface, reinterpret_cast<void**>(&automation))))
+        return 3;
+    printUiName(automation, window, "window");
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        printUiName(automation, child, "control");
+    automation->Release();
+    return 0;
 }
 
 DWORD WINAPI quitWhenInputCloses(void* thread) {
@@ -178,13 +242,16 @@ int listen() {
     // Out of context: the events come as messages to this thread, from every process.
     const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_STATECHANGE,
                                                nullptr, &onEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
-    if (!hook) return 1;
+    const HWINEVENTHOOK alerts = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr,
+                                                 &onEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+    if (!hook || !alerts) return 1;
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
     DWORD self = GetCurrentThreadId();
     const HANDLE watcher = CreateThread(nullptr, 0, &quitWhenInputCloses, &self, 0, nullptr);
     print("ready");
     while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    UnhookWinEvent(alerts);
     UnhookWinEvent(hook);
     WaitForSingleObject(watcher, INFINITE);
     CloseHandle(watcher);
@@ -204,6 +271,7 @@ int main() {
     if (count == 4 && std::wstring(arguments[1]) == L"point")
         status = point(arguments[2], arguments[3]);
     if (count == 2 && std::wstring(arguments[1]) == L"events") status = listen();
+    if (count == 3 && std::wstring(arguments[1]) == L"uia") status = readAutomation(arguments[2]);
     CoUninitialize();
     LocalFree(arguments);
     return status;

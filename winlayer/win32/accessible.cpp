@@ -20,10 +20,27 @@ struct ComReleaser {
 template <typename Interface>
 using ComReference = std::unique_ptr<Interface, ComReleaser>;
 
+// A library of Windows' own, from the system folder. By bare name Windows would look in the
+// program's own folder first, which for a program unpacked from a download is often Downloads: an
+// oleacc.dll lying there would run inside the program the first time a screen reader asked.
+// Windows 7 without the update that brought LOAD_LIBRARY_SEARCH_SYSTEM32 refuses the flag; the
+// library's full path in the system folder does the same there.
+HMODULE loadSystemLibrary(const wchar_t* name) {
+    if (const HMODULE library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return library;
+    if (GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    return LoadLibraryExW((std::wstring(folder, length) + L"\\" + name).c_str(), nullptr,
+                          LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 // The screen-reader libraries, loaded the first time a reader asks a window or control for its
 // object: a desktop without a screen reader never asks, and loading oleacc and oleaut32 at
 // start-up would cost each program about half a megabyte of its peak memory for nothing.
-// Loaded once and kept for the rest of the process, as an import would be.
+// Loaded once and kept for the rest of the process, as an import would be, and from the system
+// folder only (loadSystemLibrary).
 class ReaderLibraries {
 public:
     static const ReaderLibraries* get() {
@@ -38,8 +55,8 @@ public:
 
 private:
     ReaderLibraries() {
-        const HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
-        const HMODULE oleaut32 = LoadLibraryW(L"oleaut32.dll");
+        const HMODULE oleacc = loadSystemLibrary(L"oleacc.dll");
+        const HMODULE oleaut32 = loadSystemLibrary(L"oleaut32.dll");
         if (!oleacc || !oleaut32) return;
         load(createStandardObject, oleacc, "CreateStdAccessibleObject");
         load(resultFromObject, oleacc, "LresultFromObject");
@@ -138,18 +155,23 @@ BSTR copy(const std::wstring& text) {
     return ReaderLibraries::get()->allocateString(text.data(), static_cast<UINT>(text.size()));
 }
 
-// The object a reader gets for a window's client area or for a control: the standard one, with
-// the name and role of the control, the unavailable state of a blocked window, and, for a window,
-// the labels it draws among its children.
+// What an object stands for: a control, whose children are the standard ones; a window, whose
+// children are its controls and the lines of its labels; or a window's notice, which has none.
+enum class Shape { Control, Window, Notice };
+
+// The object a reader gets for a window's client area, for a control or for a window's notice:
+// the standard one, with the name and role of the control, the unavailable state of a blocked
+// window, and, for a window, the labels it draws among its children.
 class AccessibleObject final : public IAccessible {
 public:
     AccessibleObject(HWND handle, ComReference<IAccessible> standard, std::wstring name, LONG role,
-                     std::vector<Child> children)
+                     std::vector<Child> children, Shape shape)
         : handle_(handle),
           standard_(std::move(standard)),
           name_(std::move(name)),
           role_(role),
-          children_(std::move(children)) {}
+          children_(std::move(children)),
+          shape_(shape) {}
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
@@ -334,8 +356,9 @@ public:
 private:
     ~AccessibleObject() = default;
 
-    // A window's client object lists its own children; a control's are the standard ones.
-    bool ownsChildren() const { return !children_.empty(); }
+    // A window's client object lists its own children, a notice none; a control's are the
+    // standard ones.
+    bool ownsChildren() const { return shape_ != Shape::Control; }
 
     static bool isSelf(const VARIANT& id) { return id.vt == VT_I4 && id.lVal == CHILDID_SELF; }
 
@@ -371,10 +394,14 @@ private:
     std::wstring name_;  // empty: the standard object's
     LONG role_;          // 0: the standard object's
     std::vector<Child> children_;
+    Shape shape_;
 };
 
+// The reader's reference to a new object, or 0 when there is none to give: LresultFromObject
+// fails with a negative error, which returned as it is would pass for a reference and hide even
+// the standard object that DefWindowProc gives.
 LRESULT answer(HWND handle, WPARAM wParam, std::wstring name, LONG role,
-               std::vector<Child> children) {
+               std::vector<Child> children, Shape shape) {
     // An object exists only once the libraries have loaded, so the calls on it below, and the
     // copies its methods make, find them loaded.
     const ReaderLibraries* libraries = ReaderLibraries::get();
@@ -385,10 +412,10 @@ LRESULT answer(HWND handle, WPARAM wParam, std::wstring name, LONG role,
                                          reinterpret_cast<void**>(&standard))))
         return 0;
     auto* object = new AccessibleObject(handle, ComReference<IAccessible>(standard),
-                                        std::move(name), role, std::move(children));
+                                        std::move(name), role, std::move(children), shape);
     const LRESULT result = libraries->resultFromObject(__uuidof(IAccessible), wParam, object);
     object->Release();  // held by the reader now, or by nobody
-    return result;
+    return result > 0 ? result : 0;
 }
 
 struct ControlFacts {
@@ -402,7 +429,8 @@ LRESULT CALLBACK controlProcedure(HWND control, UINT message, WPARAM wParam, LPA
     if (message == WM_GETOBJECT && isClientObject(lParam)) {
         const LONG role =
             facts->kind == ControlKind::EditBox ? ROLE_SYSTEM_TEXT : ROLE_SYSTEM_PUSHBUTTON;
-        if (const LRESULT answered = answer(control, wParam, facts->name, role, {}))
+        if (const LRESULT answered =
+                answer(control, wParam, facts->name, role, {}, Shape::Control))
             return answered;
     }
     if (message == WM_NCDESTROY) {
@@ -421,17 +449,48 @@ void makeAccessible(HWND control, ControlKind kind, std::wstring name) {
 }
 
 LRESULT answerGetObject(HWND window, WPARAM wParam, LPARAM lParam, HFONT font,
-                        std::span<const AccessiblePart> parts) {
+                        std::span<const AccessiblePart> parts, const std::wstring& notice) {
     if (isClientObject(lParam)) {
         if (const LRESULT answered =
-                answer(window, wParam, {}, 0, readingOrder(font, parts)))
+                answer(window, wParam, {}, 0, readingOrder(font, parts), Shape::Window))
+            return answered;
+    }
+    if (static_cast<DWORD>(lParam) == noticeObject && !notice.empty()) {
+        if (const LRESULT answered =
+                answer(window, wParam, notice, ROLE_SYSTEM_ALERT, {}, Shape::Notice))
             return answered;
     }
     return DefWindowProcW(window, WM_GETOBJECT, wParam, lParam);
 }
 
-void announceFocus(HWND control) {
-    NotifyWinEvent(EVENT_OBJECT_FOCUS, control, OBJID_CLIENT, CHILDID_SELF);
+void announceNotice(HWND window) {
+    NotifyWinEvent(EVENT_SYSTEM_ALERT, window, static_cast<LONG>(noticeObject), CHILDID_SELF);
+}
+
+namespace {
+
+// Set by the hook below when Windows reports a focus in this thread.
+thread_local bool focusReported = false;
+
+void CALLBACK onFocusReported(HWINEVENTHOOK, DWORD, HWND, LONG object, LONG, DWORD, DWORD) {
+    if (object == OBJID_CLIENT) focusReported = true;
+}
+
+}  // namespace
+
+void setFocusHeard(HWND control) {
+    // In context and for this thread alone: Windows calls the hook inside SetFocus, before it
+    // returns, so the report is known here. Made once and kept for the thread's life.
+    static thread_local const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, GetModuleHandleW(nullptr),
+                        &onFocusReported, GetCurrentProcessId(), GetCurrentThreadId(),
+                        WINEVENT_INCONTEXT);
+    focusReported = false;
+    const HWND previous = SetFocus(control);
+    if (GetFocus() != control) return;
+    // Without the hook, the one case known to go unreported: no focus in the thread before.
+    if (hook ? !focusReported : !previous)
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, control, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void announceAvailability(HWND window) {

@@ -9,8 +9,8 @@
 // static texts of the window. Answering WM_GETOBJECT works in and out of process, under Wine too,
 // where IAccPropServices::SetHwndPropStr is not implemented.
 //
-// What this unit does not do: decide the names (the templates do, with their rows), or move the
-// focus; it only tells a reader that the focus moved (announceFocus).
+// What this unit does not do: decide the names (the templates do, with their rows), or choose
+// where the focus goes.
 #pragma once
 
 #include <windows.h>
@@ -37,18 +37,27 @@ struct AccessiblePart {
 // empty) and the role of its kind, until it is destroyed.
 void makeAccessible(HWND control, ControlKind kind, std::wstring name);
 
+// The id of a window's notice among its objects: a custom id, positive as Windows asks of them.
+inline constexpr DWORD noticeObject = 1;
+
 // The answer of the top-level window `window` to WM_GETOBJECT: its client object, whose children
 // are `parts` in reading order (top to bottom, then left to right), each label drawn in `font`
-// becoming one static text a line, and each rule of hyphens a separator without a name.
+// becoming one static text a line, and each rule of hyphens a separator without a name; and for
+// noticeObject, while `notice` is not empty, an object of role alert named `notice`.
 LRESULT answerGetObject(HWND window, WPARAM wParam, LPARAM lParam, HFONT font,
-                        std::span<const AccessiblePart> parts);
+                        std::span<const AccessiblePart> parts, const std::wstring& notice);
 
-// Tells a reader that `control` now has the focus, for a SetFocus that found no focus in the
-// thread before it: a window being activated giving the focus to its first box. Windows reports
-// every SetFocus itself, but Wine 8 only one that takes the focus from another window, so a newly
-// opened window's first box was never announced there. On Windows the reader is told twice of
-// the same focus in that one case.
-void announceFocus(HWND control);
+// Tells a reader that `window`'s notice is new (EVENT_SYSTEM_ALERT on noticeObject), without
+// moving the focus: "Clash 转换后：已生成链接" after a click on a convert button, which NVDA and
+// JAWS speak as an alert wherever the focus is, and Narrator through its bridge over MSAA.
+void announceNotice(HWND window);
+
+// Gives `control` the focus and makes sure a reader hears of it once. Windows reports every
+// SetFocus itself, but Wine 8 only one that takes the focus from another window, so a newly
+// opened window's first box was never announced there; the focus is reported here only when
+// Windows did not report it during the SetFocus (seen by a hook in this thread), so that on
+// Windows a window's opening is not announced twice.
+void setFocusHeard(HWND control);
 
 // Tells a reader that `window` and everything in it changed between available and unavailable.
 void announceAvailability(HWND window);

@@ -10,8 +10,11 @@
 //   never stretches it, and a window moved to a monitor of another density is laid out again
 //   (Window, WM_DPICHANGED);
 // - the default GUI font of a Chinese desktop (SimSun), one for every window and control;
-// - what screen readers are told: names, roles, labels and focus (winlayer/win32/accessible.h);
+// - what screen readers are told: names, roles, labels, focus and the news of a made link
+//   (winlayer/win32/accessible.h);
 // - a paste: the clipboard's text up to its first line end, checked to have been taken whole;
+// - a text dropped on an edit box, taken as a paste (OLE drag and drop);
+// - libraries loaded from the system folder only, never from the program's own;
 // - memory running out: each window procedure ends the program through the run-time report,
 //   naming the size of the request that failed (failed_request.h).
 // What it leaves to Windows: the frame and title bar, push buttons and edit boxes (Space clicks a
@@ -23,6 +26,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <ole2.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +88,19 @@ OwnedFont makeDefaultFont(Scale scale) {
     return OwnedFont(CreateFontIndirectW(&font));
 }
 
+// From now on every library loaded by name, by this program or by a library it loads, comes from
+// the system folder, never from the program's own folder: a program unpacked from a download
+// lies in Downloads, where a planted DLL of a system library's name would otherwise run inside
+// it. Windows 7 without the update that brought the call goes without; the program's own loads
+// name the system folder themselves.
+void loadLibrariesFromSystemFolderOnly() {
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    const auto setDirectories = reinterpret_cast<SetDirectories>(reinterpret_cast<void (*)()>(
+        GetProcAddress(kernel32, "SetDefaultDllDirectories")));
+    if (setDirectories) setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 [[noreturn]] void showFatalReport(std::string_view message) {
     const std::wstring text = toWide(core::fatalReportIntroduction) + toWide(message);
     MessageBoxW(nullptr, text.c_str(), toWide(core::fatalReportCaption).c_str(),
@@ -106,7 +123,10 @@ Window& win32Window(winlayer::Window& window) { return static_cast<Window&>(wind
 class Toolkit final : public winlayer::Toolkit {
 public:
     Toolkit() {
+        loadLibrariesFromSystemFolderOnly();
         core::installFatalReport(&showFatalReport);
+        // For the edit boxes' drop targets (RegisterDragDrop).
+        OleInitialize(nullptr);
         const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
         const ScreenDc screen;

@@ -1,11 +1,13 @@
 #include "winlayer/win32/window.h"
 
 #include <commctrl.h>
+#include <ole2.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "winlayer/application.h"
@@ -91,11 +93,83 @@ std::pair<Rect, Rect> primaryMonitor() {
 // The length of a box's text in characters; the edit control keeps it, so nothing is copied.
 std::size_t textLength(HWND edit) { return static_cast<std::size_t>(GetWindowTextLengthW(edit)); }
 
-// What a paste puts into a box: the clipboard's text up to its first line end (pastedLength), as
-// on Linux. The native box would do much the same, but silently: here its taking the text is
-// checked.
+// Set when an edit box tells its window that it could not grow its buffer (EN_ERRSPACE), which it
+// does while the request that asked is still being handled.
+thread_local bool refusedSpace = false;
+
+// Told when the clipboard stayed held by another program (a clipboard history, a remote
+// desktop) for as long as a paste waits for it.
+constexpr std::string_view clipboardBusyMessage = "剪贴板正被其他程序占用，未能粘贴，请稍后再试。";
+
+// Posted to a box by its drop target when a drop was too large, to tell the user once the drag
+// has ended.
+constexpr UINT tooLargeDrop = WM_APP + 1;
+
+// Told when a paste or a drop is larger than a box takes (pastedSizeLimit).
+constexpr std::string_view tooLargeMessage = "文本超过 128 MiB，未能粘贴。";
+
+// The size of a text's UTF-8 form, as the link composed from it would hold it.
+std::size_t utf8Size(std::wstring_view text) {
+    std::size_t size = 0;
+    for (const wchar_t unit : text) {
+        // A surrogate is half of a character of four bytes.
+        size += unit < 0x80 ? 1 : unit < 0x800 || (unit & 0xF800) == 0xD800 ? 2 : 3;
+    }
+    return size;
+}
+
+// Tells the user `message` in the information box, over the window of `edit`.
+void tell(HWND edit, std::string_view message) {
+    Window* window = Window::fromHandle(GetAncestor(edit, GA_ROOT));
+    const Window::NestedLoop loop(window);
+    if (window) window->application().showInformation(message);
+}
+
+// Puts `held` (a pasted or dropped text, not necessarily ended by a zero) into the box in place
+// of its selection, as a paste does on Linux: the text up to its first line end (pastedLength),
+// undoable. False, with nothing put in, when that is more than pastedSizeLimit bytes as UTF-8:
+// the caller tells the user (tooLargeMessage) once it has let go of the text's owner. The native
+// box would do much the same, but silently: here its taking the text is checked.
+bool insertPasted(HWND edit, std::wstring_view held) {
+    const std::size_t length = pastedLength(held);
+    if (utf8Size(held.substr(0, length)) > pastedSizeLimit) return false;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (length == 0 && start == end) return true;
+    const std::size_t expected = textLength(edit) - (end - start) + length;
+    // The text itself where it already ends there: no copy of a 10 MB link.
+    const bool endsThere = length < held.size() && held[length] == L'\0';
+    std::wstring line;
+    if (!endsThere) line.assign(held.substr(0, length));
+    refusedSpace = false;
+    SendMessageW(edit, EM_REPLACESEL, TRUE,
+                 reinterpret_cast<LPARAM>(endsThere ? held.data() : line.c_str()));
+    // The edit control leaves its text as it was when it cannot grow its buffer, and says so
+    // (EN_ERRSPACE); its length is checked too, for a control that would not say.
+    if (refusedSpace || textLength(edit) != expected)
+        reportFailedRequest((expected + 1) * sizeof(wchar_t));
+    return true;
+}
+
+// The clipboard, opened for `edit`: another program may hold it for a moment (a clipboard
+// history taking a copy, a remote desktop passing it on), so it is asked again for about 100 ms
+// before the user is told.
+bool openClipboard(HWND edit) {
+    const ULONGLONG deadline = GetTickCount64() + 100;
+    while (!OpenClipboard(edit)) {
+        if (GetTickCount64() >= deadline) {
+            tell(edit, clipboardBusyMessage);
+            return false;
+        }
+        Sleep(10);
+    }
+    return true;
+}
+
+// What a paste puts into a box: the clipboard's text, by insertPasted.
 void paste(HWND edit) {
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(edit)) return;
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !openClipboard(edit)) return;
     const HANDLE data = GetClipboardData(CF_UNICODETEXT);
     const auto* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
     if (!text) {
@@ -105,24 +179,130 @@ void paste(HWND edit) {
     // The clipboard's block may be larger than its text, and a careless program may not have
     // ended the text at all.
     const std::wstring_view held(text, GlobalSize(data) / sizeof(wchar_t));
-    const std::size_t length = pastedLength(held);
+    bool taken = false;
+    try {
+        taken = insertPasted(edit, held);
+    } catch (...) {
+        GlobalUnlock(data);
+        CloseClipboard();
+        throw;
+    }
+    GlobalUnlock(data);
+    // Closed before the message box, whose loop would keep the clipboard from every program.
+    CloseClipboard();
+    if (!taken) tell(edit, tooLargeMessage);
+}
+
+bool isWordCharacter(wchar_t unit) { return IsCharAlphaNumericW(unit) || unit == L'_'; }
+
+// Ctrl+Backspace: the word before the caret goes, by the Linux box's rule (letters, digits and
+// "_" make a word; what lies between is skipped first); the selection instead, where there is one. The native edit control would insert the
+// character it is given for that key, U+007F, which shows as a box and would go into the link.
+void deleteWordBefore(HWND edit) {
     DWORD start = 0;
     DWORD end = 0;
     SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const std::size_t expected = textLength(edit) - (end - start) + length;
-    if (length > 0 || start != end) {
-        // The text itself where it already ends there: no copy of a 10 MB link.
-        const bool endsThere = length < held.size() && held[length] == L'\0';
-        std::wstring line;
-        if (!endsThere) line.assign(held.substr(0, length));
-        SendMessageW(edit, EM_REPLACESEL, TRUE,
-                     reinterpret_cast<LPARAM>(endsThere ? text : line.c_str()));
+    if (start == end) {
+        const std::size_t length = textLength(edit);
+        // The box's text up to the caret.
+        std::wstring before(length + 1, L'\0');
+        before.resize(static_cast<std::size_t>(
+            GetWindowTextW(edit, before.data(), static_cast<int>(before.size()))));
+        before.resize(std::min<std::size_t>(before.size(), end));
+        std::size_t from = before.size();
+        while (from > 0 && !isWordCharacter(before[from - 1])) --from;
+        while (from > 0 && isWordCharacter(before[from - 1])) --from;
+        start = static_cast<DWORD>(from);
+        SendMessageW(edit, EM_SETSEL, start, end);
     }
-    GlobalUnlock(data);
-    CloseClipboard();
-    // The edit control leaves its text as it was when it cannot grow its buffer.
-    if (textLength(edit) != expected) reportFailedRequest((expected + 1) * sizeof(wchar_t));
+    if (start != end) SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
 }
+
+// Text dragged from another program (a link from a browser's address bar) and dropped on a box:
+// taken as a paste (insertPasted) at the character where it is dropped, undoable. The native
+// edit control takes no drop by itself. Only text is taken, and only while the box's
+// window takes input; over the box the drag shows as a copy.
+class BoxDropTarget final : public IDropTarget {
+public:
+    explicit BoxDropTarget(HWND edit) : edit_(edit) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (id != __uuidof(IUnknown) && id != __uuidof(IDropTarget)) return E_NOINTERFACE;
+        *object = static_cast<IDropTarget*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL at,
+                                        DWORD* effect) override {
+        FORMATETC format = textFormat();
+        offered_ = data && data->QueryGetData(&format) == S_OK;
+        return DragOver(keys, at, effect);
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        *effect = offered_ && takesInput() && (*effect & DROPEFFECT_COPY) ? DROPEFFECT_COPY
+                                                                          : DROPEFFECT_NONE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL at, DWORD* effect) override {
+        *effect = DROPEFFECT_NONE;
+        FORMATETC format = textFormat();
+        STGMEDIUM medium{};
+        if (!data || !takesInput() || FAILED(data->GetData(&format, &medium))) return S_OK;
+        bool taken = true;
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(medium.hGlobal))) {
+            reportingMemoryFailure([&] {
+                SetFocus(edit_);
+                const DWORD position = characterAt(at);
+                SendMessageW(edit_, EM_SETSEL, position, position);
+                taken = insertPasted(edit_, {text, GlobalSize(medium.hGlobal) / sizeof(wchar_t)});
+            });
+            GlobalUnlock(medium.hGlobal);
+            if (taken) *effect = DROPEFFECT_COPY;
+        }
+        ReleaseStgMedium(&medium);
+        // Told after the drag has ended: the source waits for this answer.
+        if (!taken) PostMessageW(edit_, tooLargeDrop, 0, 0);
+        return S_OK;
+    }
+
+private:
+    ~BoxDropTarget() = default;
+
+    static FORMATETC textFormat() {
+        return {CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    }
+
+    bool takesInput() const {
+        return IsWindowEnabled(GetAncestor(edit_, GA_ROOT)) &&
+               !(GetWindowLongPtrW(edit_, GWL_STYLE) & ES_READONLY);
+    }
+
+    // The character at a point of the screen. The edit control gives its index in 16 bits only;
+    // the first character it shows is known whole, and the one at the point lies less than a
+    // box's width after it, so the 16 bits place it.
+    DWORD characterAt(POINTL at) const {
+        POINT point{at.x, at.y};
+        ScreenToClient(edit_, &point);
+        const auto found = static_cast<DWORD>(
+            SendMessageW(edit_, EM_CHARFROMPOS, 0, MAKELPARAM(point.x, point.y)));
+        const auto first = static_cast<DWORD>(SendMessageW(edit_, EM_GETFIRSTVISIBLELINE, 0, 0));
+        return first + ((LOWORD(found) - first) & 0xFFFF);
+    }
+
+    LONG references_ = 1;
+    HWND edit_;
+    bool offered_ = false;  // the drag over the box holds text
+};
 
 // Every edit box's own procedure before the system's: a paste (Ctrl+V, Shift+Insert, the context
 // menu's 粘贴) is made by paste() above. The context menu runs its loop inside the box's own
@@ -137,9 +317,24 @@ LRESULT CALLBACK editBoxProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM
         }
         const bool shiftInsert = message == WM_KEYDOWN && wParam == VK_INSERT &&
                                  GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0;
-        if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, &editBoxProcedure, 0);
+        if (message == WM_NCDESTROY) {
+            RevokeDragDrop(edit);
+            RemoveWindowSubclass(edit, &editBoxProcedure, 0);
+        }
         if (message == WM_PASTE || shiftInsert) {
             if (!(GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY)) paste(edit);
+            return 0;
+        }
+        const bool controlBackspace = message == WM_KEYDOWN && wParam == VK_BACK &&
+                                      GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
+        if (controlBackspace) {
+            if (!(GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY)) deleteWordBefore(edit);
+            return 0;
+        }
+        // The character Windows makes of Ctrl+Backspace, taken as the key above.
+        if (message == WM_CHAR && wParam == 0x7F) return 0;
+        if (message == tooLargeDrop) {
+            tell(edit, tooLargeMessage);
             return 0;
         }
         return DefSubclassProc(edit, message, wParam, lParam);
@@ -237,11 +432,19 @@ void Window::createControls() {
                 SendMessageW(control.handle, EM_SETLIMITTEXT, editBoxLimit, 0);
                 SetWindowSubclass(control.handle, &editBoxProcedure, 0,
                                   reinterpret_cast<DWORD_PTR>(this));
+                auto* target = new BoxDropTarget(control.handle);
+                RegisterDragDrop(control.handle, target);  // holds it until revoked
+                target->Release();
             }
             break;
         case ControlKind::Label:
         case ControlKind::TransLabel: control.text = text; break;
         }
+        // A window without one of its buttons or boxes would fail later in ways that hide the
+        // cause (a write to a box that is not there looks like memory running out).
+        if (entry.kind != ControlKind::Label && entry.kind != ControlKind::TransLabel &&
+            !control.handle)
+            Application::fatal("创建控件“" + std::string(entry.name) + "”失败");
         if (control.handle) {
             SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
             EnableWindow(control.handle, entry.enabled);
@@ -312,11 +515,21 @@ core::Text Window::readContent(std::string_view box) const {
 void Window::writeContent(std::string_view box, const char* text) {
     const HWND edit = control(box);
     const std::wstring wide = toWide(text ? text : "");
-    SetWindowTextW(edit, wide.c_str());
-    // The edit control keeps its old text when it cannot grow its buffer for the new one (under
-    // Wine EDIT_MakeFit fails): the request it could not meet is the text and its zero. A result
-    // box has been emptied before (core::convert), so it shows no earlier link under the report.
-    if (textLength(edit) != wide.size()) reportFailedRequest((wide.size() + 1) * sizeof(wchar_t));
+    refusedSpace = false;
+    // The edit control keeps its old text when it cannot grow its buffer for the new one, and
+    // says so: SetWindowTextW fails, or it tells its window EN_ERRSPACE. Its length read back
+    // alone would not tell, since an older text of the same length hides the failure; it is
+    // checked besides, for a control that would not say. The request it could not meet is the
+    // text and its zero. A result box has been emptied before (core::convert), so it shows no
+    // earlier link under the report.
+    if (!SetWindowTextW(edit, wide.c_str()) || refusedSpace || textLength(edit) != wide.size())
+        reportFailedRequest((wide.size() + 1) * sizeof(wchar_t));
+    // The link is heard where it is made, though the focus stays on the button.
+    if (!wide.empty()) {
+        const Control* written = find(edit);
+        notice_ = toWide(accessibleNameOf(windowTemplate(), *written->entry)) + L"：已生成链接";
+        announceNotice(window_.get());
+    }
 }
 
 bool Window::takesInput() const { return IsWindowEnabled(window_.get()); }
@@ -334,7 +547,7 @@ std::string_view Window::focusedControl() const {
 }
 
 void Window::focusControl(std::string_view name) {
-    if (const HWND focused = control(name); focused && !SetFocus(focused)) announceFocus(focused);
+    if (const HWND focused = control(name); focused) setFocusHeard(focused);
 }
 
 bool Window::handleWindowKey(const MSG& message) {
@@ -392,7 +605,9 @@ LRESULT Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: return 1;  // WM_PAINT covers every pixel, without flicker
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) onClicked(reinterpret_cast<HWND>(lParam));
+        if (HIWORD(wParam) == EN_ERRSPACE) refusedSpace = true;
         return 0;
+    case WM_SYSCOLORCHANGE: onColoursChanged(); return 0;
     case WM_ACTIVATE:
         // Minimised windows are activated too; they have no control to focus.
         if (!HIWORD(wParam)) activationChanged(LOWORD(wParam) != WA_INACTIVE);
@@ -450,9 +665,15 @@ void Window::drawLabel(HDC dc, const Control& label) const {
     // Clipped to the label: an 8-pixel separator shows only the middle band of its line.
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, place.left, place.top, place.right, place.bottom);
-    // An opaque label shows the button face also on a white window.
-    if (entry.kind == ControlKind::Label) FillRect(dc, &place, GetSysColorBrush(COLOR_BTNFACE));
-    SetTextColor(dc, toColorRef(entry.textColour.value_or(Rgb{})));
+    // An opaque label shows the button face also on a white window, and its text without a colour
+    // of its own in the button text colour, so that it stays readable in every theme: black on
+    // grey by default, white on black under High Contrast Black. A transparent label lies on the
+    // window's own picture or background, which no theme changes: black there.
+    const bool opaque = entry.kind == ControlKind::Label;
+    if (opaque) FillRect(dc, &place, GetSysColorBrush(COLOR_BTNFACE));
+    SetTextColor(dc, entry.textColour   ? toColorRef(*entry.textColour)
+                     : opaque           ? GetSysColor(COLOR_BTNTEXT)
+                                        : RGB(0, 0, 0));
     // Without DT_NOPREFIX an "&" is not drawn but underlines the next character, "&&" draws one.
     // DT_WORDBREAK also breaks at each CR LF; DT_SINGLELINE draws them as nothing.
     const UINT format =
@@ -470,7 +691,20 @@ LRESULT Window::onGetObject(WPARAM wParam, LPARAM lParam) {
                                         : control.text,
                          control.place, control.handle, control.entry->wordWrap});
     }
-    return answerGetObject(window_.get(), wParam, lParam, font_.get(), parts);
+    return answerGetObject(window_.get(), wParam, lParam, font_.get(), parts, notice_);
+}
+
+void Window::onColoursChanged() {
+    const WindowTemplate& from = windowTemplate();
+    if (!from.background) {
+        background_ = GetSysColor(COLOR_BTNFACE);
+        makeTile();
+    }
+    // The controls draw in the system colours too, and are told as Windows asks of a window.
+    for (const Control& control : controls_) {
+        if (control.handle) SendMessageW(control.handle, WM_SYSCOLORCHANGE, 0, 0);
+    }
+    InvalidateRect(window_.get(), nullptr, FALSE);
 }
 
 void Window::onClicked(HWND button) {

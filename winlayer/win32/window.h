@@ -93,6 +93,9 @@ private:
     void onPaint();
     void drawLabel(HDC dc, const Control& label) const;
     LRESULT onGetObject(WPARAM wParam, LPARAM lParam);
+    // The system's colours changed (a contrast theme chosen): the window and its controls are
+    // drawn again in the new ones.
+    void onColoursChanged();
     void onClicked(HWND button);
     void moveFocus(bool backward);
     // One tile of the template's picture at the window's scale, or none.
@@ -106,6 +109,7 @@ private:
     SIZE pictureSize_{};
     OwnedWindow window_;
     std::vector<Control> controls_;  // in stored order
+    std::wstring notice_;  // what a reader is told of the last link made, "Clash 转换后：已生成链接"
 };
 
 }  // namespace winlayer::win32

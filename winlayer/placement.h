@@ -3,7 +3,8 @@
 // it lay before any panel was counted), at the desktop's scale, unless that would make it larger
 // than the free part of that screen: then at the largest scale at which it fits, never below the
 // 96-dot-per-inch size. It never opens above or left of the free part, so its title bar can
-// always be reached.
+// always be reached. Its outer size is its template's, unless the frame it gets is taller or wider
+// than that size leaves room for: then it grows by the difference, so that nothing it shows is cut.
 //
 // Each backend asks its toolkit where the screen and its free part are; this unit only computes.
 #pragma once
@@ -12,6 +13,22 @@
 #include "winlayer/window_template.h"
 
 namespace winlayer {
+
+// What a window's frame and title bar add to its client area, across and down, in device pixels.
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The part of the client area a window's content needs, at 96 dots per inch, measured from its
+// top-left corner: down to the lowest edge of anything it shows, across to the right edge of its
+// boxes and buttons. Labels do not widen it: a rule's or a heading's label is wider than the
+// window on purpose, its dashes cut at the edge and its text moved to the middle by blanks.
+Rect contentExtent(const WindowTemplate& window);
+
+// The window's outer size at `scale` inside a frame of `frame`: its template's outer size where
+// the frame leaves the content room inside it, else as much larger as the frame takes more.
+Rect outerSize(const WindowTemplate& window, Scale scale, FrameSize frame);
 
 struct Opening {
     Scale scale;  // the window's own: every place, size and font size of it is multiplied by it
@@ -24,8 +41,15 @@ struct Opening {
 // `screen` is the screen the window opens on and `workArea` its part that panels leave free;
 // either may be empty (no width or no height) when the desktop cannot tell: then the other is
 // used for both, and with neither the window keeps its 96-dot-per-inch size, the one size known
-// not to be absurd.
+// not to be absurd. `frame` is the frame the window gets there, where the toolkit knows it before
+// the window exists (outerSize); the scale then fits the grown size too.
 Opening openingOf(const WindowTemplate& window, Scale desktop, const Rect& screen,
-                  const Rect& workArea);
+                  const Rect& workArea, FrameSize frame = {});
+
+// The same rule for a window moved onto a screen of `density` whose free part is `workArea`:
+// the scale and size it would open with there, at the place `suggested` (where the move left it)
+// kept inside the free part as far as it fits.
+Opening movedTo(const WindowTemplate& window, Scale density, const Rect& suggested,
+                const Rect& workArea, FrameSize frame);
 
 }  // namespace winlayer

@@ -76,11 +76,16 @@ class Frontdual(ProgramTest):
             with self.subTest(title=title):
                 window = self.choose(mode, button, title)
                 self.assertEqual(self.frame_of(window), FRAMES[title])
-                # A window owned by another has no taskbar button of its own, and is transient
-                # for the program's hidden owner window, not for the mode window it blocks.
+                # A window owned by another has no taskbar button of its own. The Qt build's is
+                # transient for the program's hidden owner window, not for the mode window it
+                # blocks; the Windows build's is owned by the mode window, whose taskbar button
+                # then brings it forward (windows_activation_e2e).
                 owner = self.desktop.prop(window, "WM_TRANSIENT_FOR")
                 self.assertIn("window id", owner)
-                self.assertNotIn(hex(mode), owner)
+                if self.desktop.NAME == "wine":
+                    self.assertIn(hex(mode), owner)
+                else:
+                    self.assertNotIn(hex(mode), owner)
                 self.assertIn("_NET_WM_STATE_SKIP_TASKBAR",
                               self.desktop.prop(window, "_NET_WM_STATE"))
                 self.assertNotIn("SKIP_TASKBAR", self.desktop.prop(mode, "_NET_WM_STATE"))

@@ -153,7 +153,7 @@ public:
         // before the box goes: Windows then hands the activation back to it. Without an owner
         // (at the greeting, no window is shown yet) the box blocks the program's windows itself.
         const HWND active = activeWindow();
-        if (active) Window::fromHandle(active)->setTakesInput(true);
+        if (active) EnableWindow(active, TRUE);
         MessageBoxW(active, toWide(message).c_str(), L"信息：", MB_OK | MB_TASKMODAL);
     }
 

@@ -552,7 +552,9 @@ void Window::onClicked(HWND button) {
 void Window::onActivate(bool active) {
     if (!active) {
         if (isOurs(GetFocus())) focusOnReturn_ = GetFocus();
-    } else if (focusOnReturn_) {
+    } else if (focusOnReturn_ && takesInput()) {
+        // A blocked window activated late (under Wine, by the window manager once a box that
+        // went has handed it the activation) keeps the focus where the blocking window has it.
         returnFocus();
     }
 }

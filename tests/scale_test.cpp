@@ -12,6 +12,7 @@
 
 namespace {
 
+using winlayer::ControlKind;
 using winlayer::Opening;
 using winlayer::Picture;
 using winlayer::Rect;
@@ -151,7 +152,6 @@ TEST(Opening, GrowsByWhatATallerOrWiderFrameLeavesTheContentShortAndStaysCentred
     winlayer::WindowTemplate window;
     window.outerWidth = 325;
     window.outerHeight = 530;
-    using winlayer::ControlKind;
     window.controls = {
         // A heading that overhangs both sides on purpose: not content that needs room.
         {.name = "heading", .kind = ControlKind::Label, .place = {-56, 8, 456, 24}},
@@ -185,6 +185,71 @@ TEST(Opening, GrowsByWhatATallerOrWiderFrameLeavesTheContentShortAndStaysCentred
     const Opening unplaced = winlayer::openingOf(window, Scale(), Rect{}, Rect{});
     expectRect(winlayer::grownToContent(unplaced, 325, 489, content, Rect{}, Rect{}),
                {0, 0, 325, 537});
+}
+
+// frontlite's outline: boxes to x 312, text to y 496, and a rule wider than the window.
+winlayer::WindowTemplate framedWindow() {
+    winlayer::WindowTemplate window;
+    window.outerWidth = 325;
+    window.outerHeight = 530;
+    window.controls = {
+        {.name = "rule", .kind = ControlKind::Label, .place = {0, 168, 400, 8}},
+        {.name = "box", .kind = ControlKind::EditBox, .place = {8, 280, 304, 32}},
+        {.name = "terms", .kind = ControlKind::TransLabel, .place = {8, 328, 304, 168}},
+        {.name = "hidden", .kind = ControlKind::Button, .place = {0, 0, 900, 900},
+         .visible = false},
+    };
+    return window;
+}
+
+TEST(Opening, GrowsByWhatATallerOrWiderFrameTakesAndStaysCentred) {
+    const winlayer::WindowTemplate window = framedWindow();
+    const winlayer::ContentExtent extent = winlayer::contentExtent(window);
+    EXPECT_EQ(extent.right, 312);
+    EXPECT_EQ(extent.bottom, 496);
+    const Rect screen{0, 0, 1920, 1080};
+    const struct {
+        const char* what;
+        int density;
+        winlayer::FrameSize frame;
+        Rect outer;
+        int scaledTo;
+    } cases[] = {
+        {"a frame that leaves room", 96, {6, 26}, {797, 275, 325, 530}, 96},
+        {"8-pixel sides, a 37-pixel frame", 96, {16, 37}, {796, 273, 328, 533}, 96},
+        {"twice as large at 200 %", 192, {32, 74}, {632, 7, 656, 1066}, 192},
+        {"too tall for the screen at 200 %", 192, {16, 90}, {636, 1, 647, 1077}, 191},
+    };
+    for (const auto& opening : cases) {
+        SCOPED_TRACE(opening.what);
+        const Opening opened = winlayer::openingOf(window, Scale::forDensity(opening.density),
+                                                   screen, screen, opening.frame);
+        expectRect(opened.outer, opening.outer);
+        EXPECT_EQ(opened.scale.density(), opening.scaledTo);
+    }
+}
+
+TEST(Opening, AWindowMovedToAnotherDensityFitsThatScreensFreePartByTheSameRule) {
+    const winlayer::WindowTemplate window = framedWindow();
+    const Rect free{0, 0, 1920, 1040};
+    const struct {
+        const char* what;
+        int density;
+        Rect suggested;
+        Rect outer;
+        int scaledTo;
+    } cases[] = {
+        {"room enough at 144 dpi", 144, {100, 50, 487, 795}, {100, 50, 487, 795}, 144},
+        // Windows suggests the old size doubled: taller than the screen, and off its edges.
+        {"200 % on a 1080-line screen", 192, {1500, 600, 650, 1060}, {1284, 2, 636, 1038}, 188},
+    };
+    for (const auto& move : cases) {
+        SCOPED_TRACE(move.what);
+        const Opening moved = winlayer::movedTo(window, Scale::forDensity(move.density),
+                                                move.suggested, free, {8, 30});
+        expectRect(moved.outer, move.outer);
+        EXPECT_EQ(moved.scale.density(), move.scaledTo);
+    }
 }
 
 Picture picture(int width, int height, std::vector<std::uint32_t> pixels) {

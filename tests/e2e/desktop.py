@@ -491,29 +491,14 @@ class WineDesktop(Desktop):
         window manager makes a window active a moment before Wine has given the focus to a
         control in it, and keys typed in between are lost.
 
-        Win32 makes a newly shown window the foreground one at once; the X focus follows only
-        when the window manager gives it, since Wine's X11 driver leaves a managed window's
-        activation to the window manager. openbox does not focus a new window that is transient
-        for an unmapped one, as every modal window is for its hidden owner, and gives it the focus
-        only when the pointer enters it; on a loaded machine the time of that enter can be older
-        than openbox's own fallback focus after the information box has gone, and the X server
-        then drops Wine's XSetInputFocus (seen in openbox's --debug-focus log). So once Win32
-        has the window in the foreground with the focus in it, which is all the program decides,
-        the test asks the window manager to activate it, as a taskbar or pager would; a window
-        the program did not bring forward still times out."""
+        Win32 makes a newly shown window the foreground one at once; the X focus follows when
+        the window manager gives it, since Wine's X11 driver leaves a managed window's activation
+        to the window manager. Nothing here activates a window: a modal window is owned by the
+        window it blocks, so openbox focuses it as a transient for the focused window, and a
+        window that the program did not bring forward times out."""
         timeout = timeout or self.START_TIMEOUT
         window = self.wait_window(title, timeout)
-        shown = time.monotonic()
-
-        def active():
-            if self.run("xdotool", "getactivewindow").strip() == str(window):
-                return True
-            if time.monotonic() - shown > 2:
-                places = self.places(title)
-                if places.get("foreground") == (1,) and places.get("focus") == (1,):
-                    self.run("xdotool", "windowactivate", str(window))
-            return False
-
+        active = lambda: self.run("xdotool", "getactivewindow").strip() == str(window)
         try:
             wait_until(active, timeout, f"{title} to be active")
         except TimeoutError as error:

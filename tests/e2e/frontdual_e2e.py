@@ -78,16 +78,13 @@ class Frontdual(ProgramTest):
             with self.subTest(title=title):
                 window = self.choose(mode, button, title)
                 self.assertEqual(self.frame_of(window), FRAMES[title])
-                # A window owned by another has no taskbar button of its own. On Windows it is
-                # owned by the program's hidden owner window, not by the mode window it blocks;
-                # on X11 it is transient for the mode window: window managers (mutter) ignore
-                # the hints of a window transient for one that is never mapped.
+                # A window owned by another has no taskbar button of its own. It is owned by the
+                # mode window it blocks: on Windows that window's taskbar button then brings it
+                # forward (windows_activation_e2e); on X11 window managers (mutter) ignore the
+                # hints of a window transient for one that is never mapped.
                 owner = self.desktop.prop(window, "WM_TRANSIENT_FOR")
                 self.assertIn("window id", owner)
-                if self.desktop.NAME == "x11":
-                    self.assertIn(f"window id # {hex(mode)}", owner)
-                else:
-                    self.assertNotIn(hex(mode), owner)
+                self.assertIn(hex(mode), owner)
                 self.assertIn("_NET_WM_STATE_SKIP_TASKBAR",
                               self.desktop.prop(window, "_NET_WM_STATE"))
                 self.assertNotIn("SKIP_TASKBAR", self.desktop.prop(mode, "_NET_WM_STATE"))

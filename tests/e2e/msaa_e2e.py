@@ -289,7 +289,13 @@ class Frontdual(ScreenReaderTest):
                 # The information box between is Wine's own, and its button not a push button
                 # to Wine's standard object: it is not counted here.
                 self.open(title)
-                self.hears(["Clash 原链接"])
+                # The information box hands the activation back to the mode window as it goes,
+                # which gives the focus to its button again. On Windows that comes before the new
+                # window's first box; under Wine with a window manager, whose focus Wine's
+                # activation waits for, it may be reported after it. The focus stays in the box.
+                heard = self.events.wait_focus([button, "Clash 原链接"])
+                self.assertEqual(sorted(heard), sorted([button, "Clash 原链接"]))
+                self.assertEqual(self.desktop.places(title)["focus"], (1,))
                 self.check_read(title)
                 self.desktop.key("Tab")
                 self.hears(["按钮 Clash 转换"])

@@ -12,7 +12,7 @@ import zipfile
 from pathlib import Path
 
 from deadlines import scaled
-from desktop import WINE_PREFIX, ProgramTest, centre, wait_until
+from desktop import WINE_PREFIX, DesktopTest, ProgramTest, centre, wait_until
 from windows import FRONTDUAL, FRONTLITE, LITE, LITE_ROWS
 
 BUILD_DIR = Path(os.environ.get("BUILD_DIR", "build-windows"))
@@ -23,6 +23,8 @@ REFUSING_CONTROLS_FRONTLITE = os.environ.get(
     "REFUSING_CONTROLS_FRONTLITE", "build-windows/tests/refusing_controls_frontlite.exe")
 ARTIFACTS = Path(os.environ.get("ARTIFACTS", "build-windows/e2e"))
 WINE_RUN = os.environ.get("WINE_RUN", "scripts/lib/wine-run")
+FAILED_CREATION_FRONTLITE = os.environ.get(
+    "FAILED_CREATION_FRONTLITE", "build-windows/tests/failed_creation_frontlite.exe")
 
 
 class PasteEndsAtTheLineEnd(ProgramTest):
@@ -217,6 +219,26 @@ class DropFromAnotherProgram(ProgramTest):
                          b"head:https://example.com/droppedtail")
 
 
+class CreationFails(DesktopTest):
+    """The start window's creation fails after its procedure has seen WM_NCCREATE (a test program
+    whose hook refuses WM_CREATE, as Windows does when memory runs out there): Windows sends
+    WM_NCDESTROY inside CreateWindowExW. The half-made window is freed once, after the create
+    call, and the program ends through the run-time error report for a start window that could
+    not be opened, with 255 once it is dismissed."""
+
+    def test_the_start_window_that_could_not_be_made_is_reported(self):
+        program = self.desktop.launch(FAILED_CREATION_FRONTLITE)
+        wait_until(lambda: self.desktop.visible_windows("错误") or program.poll() is not None,
+                   timeout=60, what="the report or the program's end")
+        self.assertIsNone(program.poll(), "the program ended without a report")
+        self.assertEqual(self.desktop.places("错误")["text"],
+                         "运行时出错!\n\n错误信息：载入启动窗口失败")
+        self.desktop.wait_active("错误")
+        self.desktop.key("Return")
+        self.assertEqual(program.wait(scaled(self.desktop.END_TIMEOUT)), 255)
+        self.desktop.wait_windows_gone()
+
+
 class CommandLine(unittest.TestCase):
     """--help and --version answer on standard output when it is redirected, as a script or a
     packager asks, and --help says nothing of X11 or Wayland on Windows."""
@@ -250,6 +272,15 @@ def file_description(exe):
     end = data.index(b"\0\0", at)
     end += (end - at) % 2
     return data[at:end].decode("utf-16-le")
+
+
+def subsystem(exe):
+    """(Subsystem, MajorSubsystemVersion, MinorSubsystemVersion) from an .exe's optional header,
+    as `objdump -p` shows them: 2 is a Windows GUI program."""
+    data = exe.read_bytes()
+    header = int.from_bytes(data[0x3C:0x40], "little") + 24  # after "PE\0\0" and the file header
+    field = lambda offset: int.from_bytes(data[header + offset:header + offset + 2], "little")
+    return field(68), field(48), field(50)
 
 
 class Package(unittest.TestCase):
@@ -291,6 +322,14 @@ class Package(unittest.TestCase):
                             b"8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"):
                 with self.subTest(program=program, version=version):
                     self.assertIn(b'<supportedOS Id="{' + version + b'}"/>', data)
+
+    def test_each_exe_is_a_windows_program_of_subsystem_version_5_2(self):
+        # The version Windows gives a program's frames by: from 6.0 on a fixed window's frame is
+        # 37 pixels tall with 8-pixel sides on Windows 10, and each window then grows to keep its
+        # content inside (windows_monitor_e2e.py); at 5.2 each keeps its own outer size there.
+        for program in ("frontlite.exe", "frontdual.exe"):
+            with self.subTest(program=program):
+                self.assertEqual(subsystem(self.folder / self.names[program]), (2, 5, 2))
 
     def test_the_texts_have_windows_line_ends(self):
         for text in ("LICENSE.txt", "说明.txt"):

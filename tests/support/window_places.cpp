@@ -2,8 +2,11 @@
 // sees it: `window_places TITLE` prints "outer LEFT TOP WIDTH HEIGHT" and "client LEFT TOP WIDTH
 // HEIGHT" in screen pixels for the visible top-level window of that title, "focus 1" when the
 // keyboard focus of the window's thread is in it (else "focus 0"), "foreground 1" when it is
-// Windows' foreground window (else "foreground 0"), then "text " and, for a message box, its
-// message in UTF-8; or nothing and exit code 1.
+// Windows' foreground window (else "foreground 0"), "active 1" when it is its thread's active
+// window (else "active 0"), "handle H" its handle and "popup H" the handle of the window that its
+// taskbar button or a click on it brings forward (GetLastActivePopup: itself, or the window it
+// owns that was active last), then "text " and, for a message box, its message in UTF-8; or
+// nothing and exit code 1.
 // The X window that Wine shows is the outer rectangle; where the client area begins inside it is
 // the frame's business, which differs between Wine's and Windows' themes, so the tests ask. And
 // the window manager makes a window active a moment before Wine has given the focus to a control
@@ -37,6 +40,11 @@ int main() {
                 outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, origin.x,
                 origin.y, client.right, client.bottom, focused ? 1 : 0,
                 GetForegroundWindow() == window ? 1 : 0);
+    const auto number = [](HWND handle) {
+        return static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(handle));
+    };
+    std::printf("active %d\nhandle %llu\npopup %llu\n", thread.hwndActive == window ? 1 : 0,
+                number(window), number(GetLastActivePopup(window)));
     // A message box's text is its static control 0xFFFF, in Windows as in Wine.
     wchar_t message[512] = {};
     GetDlgItemTextW(window, 0xFFFF, message, 512);

@@ -4,7 +4,12 @@
 // What it does itself, because Win32 leaves it to the program:
 // - the message loop, nested for each modal opening, with the keys that act on a whole window
 //   taken before the focused control sees them (Window::handleWindowKey);
-// - the hidden owner of modal windows, a window never shown, so they get no taskbar button;
+// - the owner of each modal window: the window it blocks, so that it gets no taskbar button, the
+//   owner's taskbar button and a click on the owner bring it forward (GetLastActivePopup), and
+//   the owner, enabled again before the modal window goes, takes the activation back; a hidden
+//   window of its own where no window of the program is active;
+// - the information box owned by the active window, enabled again by the box itself before the
+//   box goes, so that Windows hands the activation back to it and not to another program;
 // - the scale of every pixel by the screen's density (winlayer/scale.h), per monitor: the
 //   manifest declares the program aware of each monitor's density (PerMonitorV2), so Windows
 //   never stretches it, and a window moved to a monitor of another density is laid out again
@@ -19,7 +24,7 @@
 //   naming the size of the request that failed (failed_request.h).
 // What it leaves to Windows: the frame and title bar, push buttons and edit boxes (Space clicks a
 // focused button, copying and the clipboard keys in a box), message boxes, activation after a
-// window closes.
+// window closes (to its owner, which takes input again by then).
 // What it does not do: a change of the desktop's own density setting while the program runs
 // (read once, at start; a window moved to a monitor of another density is followed), dark mode,
 // or UI Automation of its own (Windows derives it from the MSAA answers).
@@ -138,7 +143,9 @@ public:
 
     winlayer::Window* createHidden(Application& application, const WindowTemplate& from,
                                    bool owned) override {
-        return Window::createHidden(application, from, owned ? hiddenOwner() : nullptr, look_);
+        if (!owned) return Window::createHidden(application, from, nullptr, look_);
+        const HWND blocked = activeWindow();
+        return Window::createHidden(application, from, blocked ? blocked : hiddenOwner(), look_);
     }
 
     void show(winlayer::Window& window) override {
@@ -169,12 +176,24 @@ public:
     }
 
     void showInformation(std::string_view message) override {
-        MessageBoxW(nullptr, toWide(message).c_str(), L"信息：", MB_OK | MB_TASKMODAL);
+        // The layer has blocked every window of the program. The active one takes input again
+        // here for a moment, so that the box, owned by it, disables it and enables it again
+        // before the box goes: Windows then hands the activation back to it. Without an owner
+        // (at the greeting, no window is shown yet) the box blocks the program's windows itself.
+        const HWND active = activeWindow();
+        if (active) EnableWindow(active, TRUE);
+        MessageBoxW(active, toWide(message).c_str(), L"信息：", MB_OK | MB_TASKMODAL);
     }
 
 private:
-    // Made at the first modal opening and never shown. A plain STATIC window serves: it only has
-    // to exist, so no class or window procedure of ours is needed.
+    // The program's window that is active and shown, or null when another program's is active.
+    static HWND activeWindow() {
+        const HWND active = GetActiveWindow();
+        return Window::fromHandle(active) && IsWindowVisible(active) ? active : nullptr;
+    }
+
+    // Made at the first modal opening without an active window and never shown. A plain STATIC
+    // window serves: it only has to exist, so no class or window procedure of ours is needed.
     HWND hiddenOwner() {
         if (!hiddenOwner_) {
             hiddenOwner_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, WC_STATICW, L"", WS_POPUP, 0, 0, 0,

@@ -78,16 +78,59 @@ RECT toRect(const Rect& place) {
     return {place.left, place.top, place.left + place.width, place.top + place.height};
 }
 
-// The primary monitor, whole and as far as the taskbar leaves it free; empty when Windows knows
-// no monitor.
-std::pair<Rect, Rect> primaryMonitor() {
+Rect toPlace(const RECT& area) {
+    return Rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+}
+
+// A monitor, whole and as far as the taskbar leaves it free; empty when Windows knows no monitor.
+std::pair<Rect, Rect> monitorAreas(HMONITOR monitor) {
     MONITORINFO info{};
     info.cbSize = sizeof(info);
-    if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) return {};
-    const auto toPlace = [](const RECT& area) {
-        return Rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
-    };
+    if (!monitor || !GetMonitorInfoW(monitor, &info)) return {};
     return {toPlace(info.rcMonitor), toPlace(info.rcWork)};
+}
+
+// A function of a system library that older Windows lack, or null there. Only from the system
+// folder: a DLL of that name beside the program is never loaded.
+template <typename Function>
+Function systemFunction(const wchar_t* library, const char* name) {
+    HMODULE module = GetModuleHandleW(library);
+    if (!module) module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Through the generic function pointer type, which is what GetProcAddress really returns.
+    return module ? reinterpret_cast<Function>(
+                        reinterpret_cast<void (*)()>(GetProcAddress(module, name)))
+                  : nullptr;
+}
+
+// The density of a monitor of its own (Windows 8.1 on), which differs from the density the
+// system had at sign-in once the user changes the scaling, docks a laptop or opens the program on
+// a second monitor; that system density (`fallback`) where Windows cannot tell.
+Scale monitorDensity(HMONITOR monitor, Scale fallback) {
+    using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto getDpiForMonitor =
+        systemFunction<GetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
+    constexpr int effectiveDensity = 0;  // MDT_EFFECTIVE_DPI: the one the user's scaling sets
+    UINT across = 0;
+    UINT down = 0;
+    if (!monitor || !getDpiForMonitor ||
+        FAILED(getDpiForMonitor(monitor, effectiveDensity, &across, &down)) || down == 0)
+        return fallback;
+    return Scale::forDensity(down);
+}
+
+// What the window's frame and title bar take at a density, as Windows draws them for this
+// program file: at the system density where Windows cannot tell them for another (before
+// Windows 10 1607).
+FrameSize frameAt(Scale density) {
+    using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi =
+        systemFunction<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+    RECT outer{};
+    const BOOL adjusted =
+        adjustForDpi ? adjustForDpi(&outer, frameStyle, FALSE, 0, UINT(density.density()))
+                     : AdjustWindowRectEx(&outer, frameStyle, FALSE, 0);
+    if (!adjusted) return {};
+    return FrameSize{outer.right - outer.left, outer.bottom - outer.top};
 }
 
 // The length of a box's text in characters; the edit control keeps it, so nothing is copied.
@@ -381,17 +424,24 @@ Window::Window(Application& application, const WindowTemplate& from, HWND owner,
     : winlayer::Window(application, from, owner != nullptr),
       look_(look),
       background_(from.background ? toColorRef(*from.background) : GetSysColor(COLOR_BTNFACE)) {
-    const auto [screen, free] = primaryMonitor();
-    const Opening opening = openingOf(from, look.desktop, screen, free);
+    // Opened on the primary monitor, at that monitor's density, in the frame it gets there.
+    const HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    const auto [screen, free] = monitorAreas(monitor);
+    const Scale density = monitorDensity(monitor, look.desktop);
+    const Opening opening = openingOf(from, density, screen, free, frameAt(density));
     scale_ = opening.scale;
     font_ = look.font(scale_);
     makeTile();
     const Rect& outer = opening.outer;
-    CreateWindowExW(0, className, toWide(from.title).c_str(), frameStyle,
-                    opening.placed ? outer.left : CW_USEDEFAULT,
-                    opening.placed ? outer.top : CW_USEDEFAULT, outer.width, outer.height, owner,
-                    nullptr, GetModuleHandleW(nullptr), this);
-    if (!window_) return;
+    // Creation can fail after WM_NCCREATE has attached this object (WM_CREATE refused, memory
+    // running out): Windows then sends WM_NCDESTROY inside this call, and the object must
+    // survive it, for createHidden to delete it once. The handle owns the object only from here.
+    const HWND created = CreateWindowExW(
+        0, className, toWide(from.title).c_str(), frameStyle,
+        opening.placed ? outer.left : CW_USEDEFAULT, opening.placed ? outer.top : CW_USEDEFAULT,
+        outer.width, outer.height, owner, nullptr, GetModuleHandleW(nullptr), this);
+    if (!created || !window_) return;
+    ownedByHandle_ = true;
     createControls();
 }
 
@@ -461,7 +511,6 @@ void Window::createControls() {
 }
 
 void Window::layOut(Scale scale, const RECT& outer) {
-    const WindowTemplate& from = windowTemplate();
     scale_ = scale;
     // The controls take the new font before the old one is deleted.
     OwnedFont font = look_.font(scale_);
@@ -475,8 +524,8 @@ void Window::layOut(Scale scale, const RECT& outer) {
     }
     font_ = std::move(font);
     makeTile();
-    SetWindowPos(window_.get(), nullptr, outer.left, outer.top, scale_.size(from.outerWidth),
-                 scale_.size(from.outerHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window_.get(), nullptr, outer.left, outer.top, outer.right - outer.left,
+                 outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(window_.get(), nullptr, FALSE);
 }
 
@@ -593,7 +642,7 @@ LRESULT CALLBACK Window::procedure(HWND handle, UINT message, WPARAM wParam, LPA
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
         static_cast<void>(window->window_.release());
-        delete window;
+        if (window->ownedByHandle_) delete window;
         return 0;
     }
     return reportingMemoryFailure([&] { return window->handleMessage(message, wParam, lParam); });
@@ -615,15 +664,27 @@ LRESULT Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: requestClose(); return 0;
     case destroyMessage: DestroyWindow(window_.get()); return 0;
     case WM_GETOBJECT: return onGetObject(wParam, lParam);
+    case WM_GETDPISCALEDSIZE: {
+        // Asked while the window is moved onto a monitor of another density, before
+        // WM_DPICHANGED: the size it takes there, by the rule it opens by, rather than the old
+        // size scaled (which can be taller than that monitor).
+        const Scale density = Scale::forDensity(double(wParam));
+        const auto [screen, free] =
+            monitorAreas(MonitorFromWindow(window_.get(), MONITOR_DEFAULTTONEAREST));
+        const Opening moved = movedTo(windowTemplate(), density, free, free, frameAt(density));
+        *reinterpret_cast<SIZE*>(lParam) = SIZE{moved.outer.width, moved.outer.height};
+        return TRUE;
+    }
     case WM_DPICHANGED: {
-        // Moved to a monitor of another density: Windows suggests the rectangle the window
-        // should take there; the window takes the new density as far as it fits into it.
+        // Moved to a monitor of another density: laid out at that density as far as the window
+        // fits into that monitor's free part, where Windows suggests, kept inside it.
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-        const WindowTemplate& from = windowTemplate();
-        layOut(Scale::forDensity(HIWORD(wParam))
-                   .fitting(from.outerWidth, from.outerHeight, suggested.right - suggested.left,
-                            suggested.bottom - suggested.top),
-               suggested);
+        const Scale density = Scale::forDensity(HIWORD(wParam));
+        const auto [screen, free] =
+            monitorAreas(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST));
+        const Opening moved =
+            movedTo(windowTemplate(), density, toPlace(suggested), free, frameAt(density));
+        layOut(moved.scale, toRect(moved.outer));
         return 0;
     }
     default: return DefWindowProcW(window_.get(), message, wParam, lParam);

@@ -1,13 +1,15 @@
 // A live window on Win32: one top-level window of the class "FrontendWindow", with a fixed single
-// frame (caption, system menu and minimise; maximise shown disabled), exactly its template's outer
-// size at its scale, opened where winlayer/placement.h says on the primary monitor. Moved to a
-// monitor of another density, it is laid out again at that density, in the rectangle Windows
-// suggests. Push buttons and edit boxes are the system's own BUTTON and
-// EDIT controls. Labels of both kinds are no windows at all: the window draws them over its
-// background and picture, last stored first, so the first stored lies on top and a transparent
-// label shows the picture between its letters. Drawn by the window they lie beneath every native
-// control; no template places a label over a box or a button, so nothing is hidden by that. A
-// screen reader finds them as static texts of the window (winlayer/win32/accessible.h).
+// frame (caption, system menu and minimise; maximise shown disabled), opened where
+// winlayer/placement.h says on the primary monitor, at that monitor's own density: its template's
+// outer size at its scale, or larger by what a taller or wider frame takes (AdjustWindowRectEx), so
+// that every control lies inside the client area. Moved to a monitor of another density, it is laid
+// out again at that density, by the same rule, inside that monitor's free part. Push buttons and
+// edit boxes are the system's own BUTTON and EDIT controls. Labels of both kinds are no windows at
+// all: the window draws them over its background and picture, last stored first, so the first
+// stored lies on top and a transparent label shows the picture between its letters. Drawn by the
+// window they lie beneath every native control; no template places a label over a box or a button,
+// so nothing is hidden by that. A screen reader finds them as static texts of the window
+// (winlayer/win32/accessible.h).
 //
 // The keys that act on the whole window (winlayer/window_keys.h) are taken by handleWindowKey
 // before the focused control sees them, as IsDialogMessage would, but Tab and Shift+Tab move in
@@ -15,10 +17,11 @@
 // the screen.
 //
 // The C++ object lives exactly as long as its window handle: it is deleted when the window
-// receives its last message, WM_NCDESTROY, so closing a window in any way also frees it. Every
-// close request goes to the layer's rule (winlayer/window.h), which destroys the window through a
-// posted message, never inside the message that asked; an edit box's context menu is a nested
-// loop of the window's own.
+// receives its last message, WM_NCDESTROY, so closing a window in any way also frees it; a
+// window whose creation fails half-way is deleted by createHidden alone. Every close request goes
+// to the layer's rule (winlayer/window.h), which destroys the window through a posted message,
+// never inside the message that asked; an edit box's context menu is a nested loop of the
+// window's own.
 #pragma once
 
 #include <windows.h>
@@ -85,8 +88,7 @@ private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
-    // Every place, the font and the picture at `scale`, the window's outer rectangle at `outer`'s
-    // top-left corner.
+    // Every place, the font and the picture at `scale`, the window's outer rectangle `outer`.
     void layOut(Scale scale, const RECT& outer);
     HWND control(std::string_view name) const;
     const Control* find(HWND handle) const;
@@ -108,6 +110,9 @@ private:
     OwnedBitmap picture_;  // one tile, already blended with the background and scaled
     SIZE pictureSize_{};
     OwnedWindow window_;
+    // Set once CreateWindowExW has succeeded: from then on the window's last message deletes this
+    // object; before, a creation that fails leaves it to createHidden.
+    bool ownedByHandle_ = false;
     std::vector<Control> controls_;  // in stored order
     std::wstring notice_;  // what a reader is told of the last link made, "Clash 转换后：已生成链接"
 };

@@ -19,11 +19,13 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <sys/mman.h>
 #include <xcb/xcb.h>
@@ -135,8 +137,51 @@ private:
     }
 
     bool hold(QObject* receiver, const QEvent& event) {
-        held_.push_back({receiver, std::unique_ptr<QEvent>(event.clone())});
+        held_.push_back({receiver, copyOf(event)});
         return true;
+    }
+
+    // A mouse or wheel event is made anew as it is handed on, from the values it had: a copy of
+    // it (clone()) shares its point with the pointing device's own record, which the next mouse
+    // event rewrites. A button's held release then came with the place of a later click
+    // elsewhere, missed the button, and took no click.
+    static std::function<std::unique_ptr<QEvent>()> copyOf(const QEvent& event) {
+        switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            const auto& mouse = static_cast<const QMouseEvent&>(event);
+            return [type = mouse.type(), position = mouse.position(),
+                    scene = mouse.scenePosition(), global = mouse.globalPosition(),
+                    button = mouse.button(), buttons = mouse.buttons(),
+                    modifiers = mouse.modifiers(), device = mouse.pointingDevice(),
+                    time = mouse.timestamp()] {
+                auto made = std::make_unique<QMouseEvent>(type, position, scene, global, button,
+                                                          buttons, modifiers, device);
+                made->setTimestamp(time);
+                return std::unique_ptr<QEvent>(std::move(made));
+            };
+        }
+        case QEvent::Wheel: {
+            const auto& wheel = static_cast<const QWheelEvent&>(event);
+            return [position = wheel.position(), global = wheel.globalPosition(),
+                    pixels = wheel.pixelDelta(), angle = wheel.angleDelta(),
+                    buttons = wheel.buttons(), modifiers = wheel.modifiers(),
+                    phase = wheel.phase(), inverted = wheel.inverted(), source = wheel.source(),
+                    device = wheel.pointingDevice(), time = wheel.timestamp()] {
+                auto made = std::make_unique<QWheelEvent>(position, global, pixels, angle, buttons,
+                                                          modifiers, phase, inverted, source,
+                                                          device);
+                made->setTimestamp(time);
+                return std::unique_ptr<QEvent>(std::move(made));
+            };
+        }
+        default: {
+            std::shared_ptr<QEvent> copy(event.clone());
+            return [copy] { return std::unique_ptr<QEvent>(copy->clone()); };
+        }
+        }
     }
 
     void abandonAll() {
@@ -172,14 +217,15 @@ private:
         held_.pop_front();
         scheduleNext();
         if (!next.receiver) return;
+        const std::unique_ptr<QEvent> event = next.make();
         ++delivering_;
-        QCoreApplication::sendEvent(next.receiver, next.event.get());
+        QCoreApplication::sendEvent(next.receiver, event.get());
         --delivering_;
     }
 
     struct Held {
         QPointer<QObject> receiver;
-        std::unique_ptr<QEvent> event;
+        std::function<std::unique_ptr<QEvent>()> make;
     };
     std::vector<std::function<void()>> abandons_;  // of the pastes waiting, innermost last
     std::deque<Held> held_;

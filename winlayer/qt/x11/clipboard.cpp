@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,10 +19,13 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <sys/mman.h>
 #include <xcb/xcb.h>
@@ -58,38 +62,50 @@ bool isEscape(const QEvent& event) {
 // reads the box with it. Esc and a close request are not held: they abandon the paste and then
 // act, at once. Shortcuts are held with their keys: a key sent on later is tried as a shortcut
 // again, as one the toolkit delivers is.
-class HeldInput final : public QObject {
+// What comes from the user after the paste has ended is held too until all that was held before
+// it has been handed on: the window system's events are not behind the ones handed on, and a
+// button released before its held press reached it, then pressed, took no click.
+class InputQueue final : public QObject {
 public:
-    explicit HeldInput(std::function<void()> abandon) : abandon_(std::move(abandon)) {
-        QCoreApplication::instance()->installEventFilter(this);
+    static InputQueue& get() {
+        static QPointer<InputQueue> made;
+        if (!made) made = new InputQueue(QCoreApplication::instance());
+        return *made;
     }
 
-    ~HeldInput() override {
-        QCoreApplication::instance()->removeEventFilter(this);
-        for (Held& held : held_) {
-            if (held.receiver) QCoreApplication::postEvent(held.receiver, held.event.release());
-        }
+    void pasteBegins(std::function<void()> abandon) {
+        abandons_.push_back(std::move(abandon));
+        install();
+    }
+
+    // Hands on what was held once the event loop runs again: after the caller has put the
+    // pasted text in place.
+    void pasteEnds() {
+        abandons_.pop_back();
+        scheduleNext();
     }
 
     bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (!holding()) return false;
         // The window system's events come to the toolkit's window first, and from there to the
         // widget that takes them; holding them there holds them before any widget sees them.
         const bool fromUser = receiver->isWindowType() && event->spontaneous();
+        const bool pasting = !abandons_.empty();
         switch (event->type()) {
         case QEvent::ShortcutOverride:
-            if (isEscape(*event)) return false;
+            if (pasting && isEscape(*event)) return false;
             event->accept();  // no shortcut now; its key is held and tried again after
             return true;
         case QEvent::InputMethod:  // sent to the box itself
             return hold(receiver, *event);
         case QEvent::KeyPress:
-            if (fromUser && isEscape(*event)) {
-                abandon_();
+            if (fromUser && pasting && isEscape(*event)) {
+                abandonAll();
                 return false;
             }
             return fromUser && hold(receiver, *event);
         case QEvent::Close:
-            if (fromUser) abandon_();
+            if (fromUser && pasting) abandonAll();
             return false;
         case QEvent::KeyRelease:
         case QEvent::MouseButtonPress:
@@ -111,17 +127,122 @@ public:
     }
 
 private:
+    using QObject::QObject;
+
+    // While a paste waits, and after it until what it held has been handed on; not while a held
+    // event is handed on (a click that opens a dialog, whose loop takes the user's input, or the
+    // ShortcutOverride of a held key), unless that starts another paste.
+    bool holding() const {
+        return !abandons_.empty() || (!held_.empty() && delivering_ == 0);
+    }
+
     bool hold(QObject* receiver, const QEvent& event) {
-        held_.push_back({receiver, std::unique_ptr<QEvent>(event.clone())});
+        held_.push_back({receiver, copyOf(event)});
         return true;
+    }
+
+    // A mouse or wheel event is made anew as it is handed on, from the values it had: a copy of
+    // it (clone()) shares its point with the pointing device's own record, which the next mouse
+    // event rewrites. A button's held release then came with the place of a later click
+    // elsewhere, missed the button, and took no click.
+    static std::function<std::unique_ptr<QEvent>()> copyOf(const QEvent& event) {
+        switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            const auto& mouse = static_cast<const QMouseEvent&>(event);
+            return [type = mouse.type(), position = mouse.position(),
+                    scene = mouse.scenePosition(), global = mouse.globalPosition(),
+                    button = mouse.button(), buttons = mouse.buttons(),
+                    modifiers = mouse.modifiers(), device = mouse.pointingDevice(),
+                    time = mouse.timestamp()] {
+                auto made = std::make_unique<QMouseEvent>(type, position, scene, global, button,
+                                                          buttons, modifiers, device);
+                made->setTimestamp(time);
+                return std::unique_ptr<QEvent>(std::move(made));
+            };
+        }
+        case QEvent::Wheel: {
+            const auto& wheel = static_cast<const QWheelEvent&>(event);
+            return [position = wheel.position(), global = wheel.globalPosition(),
+                    pixels = wheel.pixelDelta(), angle = wheel.angleDelta(),
+                    buttons = wheel.buttons(), modifiers = wheel.modifiers(),
+                    phase = wheel.phase(), inverted = wheel.inverted(), source = wheel.source(),
+                    device = wheel.pointingDevice(), time = wheel.timestamp()] {
+                auto made = std::make_unique<QWheelEvent>(position, global, pixels, angle, buttons,
+                                                          modifiers, phase, inverted, source,
+                                                          device);
+                made->setTimestamp(time);
+                return std::unique_ptr<QEvent>(std::move(made));
+            };
+        }
+        default: {
+            std::shared_ptr<QEvent> copy(event.clone());
+            return [copy] { return std::unique_ptr<QEvent>(copy->clone()); };
+        }
+        }
+    }
+
+    void abandonAll() {
+        for (const auto& abandon : abandons_) abandon();
+    }
+
+    void install() {
+        if (installed_) return;
+        QCoreApplication::instance()->installEventFilter(this);
+        installed_ = true;
+    }
+
+    void scheduleNext() {
+        if (scheduled_) return;
+        scheduled_ = true;
+        QMetaObject::invokeMethod(this, &InputQueue::deliverNext, Qt::QueuedConnection);
+    }
+
+    // Hands on the oldest held event, and the next one at the next turn of the event loop
+    // (whichever loop that is: a held click may open a dialog); what the user does meanwhile
+    // is held behind them.
+    void deliverNext() {
+        scheduled_ = false;
+        if (!abandons_.empty()) return;  // a paste waits: it hands on at its end
+        if (held_.empty()) {
+            if (delivering_ == 0 && installed_) {
+                QCoreApplication::instance()->removeEventFilter(this);
+                installed_ = false;
+            }
+            return;
+        }
+        Held next = std::move(held_.front());
+        held_.pop_front();
+        scheduleNext();
+        if (!next.receiver) return;
+        const std::unique_ptr<QEvent> event = next.make();
+        ++delivering_;
+        QCoreApplication::sendEvent(next.receiver, event.get());
+        --delivering_;
     }
 
     struct Held {
         QPointer<QObject> receiver;
-        std::unique_ptr<QEvent> event;
+        std::function<std::unique_ptr<QEvent>()> make;
     };
-    std::function<void()> abandon_;
-    std::vector<Held> held_;
+    std::vector<std::function<void()>> abandons_;  // of the pastes waiting, innermost last
+    std::deque<Held> held_;
+    int delivering_ = 0;
+    bool installed_ = false;
+    bool scheduled_ = false;
+};
+
+// Holds the user's input for a paste while it lasts.
+class HeldInput {
+public:
+    explicit HeldInput(std::function<void()> abandon) {
+        InputQueue::get().pasteBegins(std::move(abandon));
+    }
+    ~HeldInput() { InputQueue::get().pasteEnds(); }
+    HeldInput(const HeldInput&) = delete;
+    HeldInput& operator=(const HeldInput&) = delete;
 };
 
 enum class Read { Done, Failed, TooLarge };

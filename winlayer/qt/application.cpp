@@ -43,9 +43,11 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
@@ -232,6 +234,11 @@ public:
     int eventsInDelivery = 0;
     bool reportShown = false;
     Scale scale;
+    // The report's icon, drawn at the start: the style reads its icons through the toolkit's
+    // image reader, whose plugin lock stays held when an allocation failure unwinds through it
+    // (the toolkit's frames run no cleanups for exceptions), and the report would wait on it for
+    // ever.
+    QPixmap reportIcon;
 };
 
 [[noreturn]] void showReport(std::string_view message) {
@@ -239,10 +246,13 @@ public:
     // No toolkit to show it, or the report itself failed, e.g. its box found no memory either.
     if (!application || application->reportShown) core::fatalOnStderr(message);
     application->reportShown = true;
-    QMessageBox report(QMessageBox::Critical, toQString(core::fatalReportCaption),
+    // Nothing the toolkit reads from its image files: neither the style's icon nor a standard
+    // button's.
+    QMessageBox report(QMessageBox::NoIcon, toQString(core::fatalReportCaption),
                        toQString(core::fatalReportIntroduction) + toQString(message),
-                       QMessageBox::Ok);
-    withChineseOk(report);
+                       QMessageBox::NoButton);
+    report.setIconPixmap(application->reportIcon);
+    report.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     offerWindowIcon(&report);
     report.exec();
     std::exit(-1);
@@ -363,6 +373,10 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         // The style a bare X session gets; a desktop's platform theme would pick another.
         QApplication::setStyle(QStringLiteral("Fusion"));
+        const QStyle* style = QApplication::style();
+        const int iconSize = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
+        toolkit_->reportIcon = style->standardIcon(QStyle::SP_MessageBoxCritical)
+                                   .pixmap(QSize(iconSize, iconSize), toolkit_->devicePixelRatio());
         desktop_ = Scale::forDensity(desktopDensity());
         const Rect free = openingArea().second;
         toolkit_->scale =

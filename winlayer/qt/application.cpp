@@ -196,14 +196,6 @@ void fitToolkitFrame(Window& window) {
     if (client != window.size()) window.setFixedSize(client);
 }
 
-// Every text the user sees is Chinese: the toolkit's button would read "OK", and some styles put
-// a tick before it.
-void withChineseOk(QMessageBox& box) {
-    QAbstractButton* ok = box.button(QMessageBox::Ok);
-    ok->setText(QStringLiteral("确定"));
-    ok->setIcon(QIcon());
-}
-
 
 // Running out of memory while an event is handled, e.g. a 100 MB paste under a 1000 MB address
 // space limit: the toolkit throws std::bad_alloc from deep inside the handling (a text conversion
@@ -326,8 +318,16 @@ void keepAboveShownUnownedWindow(Window& modal) {
 // with no parent before it has its size, and leaves the frame out.
 class InformationBox final : public QMessageBox {
 public:
+    // The button is the box's own: a standard one asks the style for its icon, which the toolkit
+    // reads through its image reader, and an allocation failing in there unwinds through frames
+    // that run no cleanups, leaving the reader's lock held and events posted to half-made
+    // buttons behind for the run-time report to meet.
     explicit InformationBox(const QString& message)
-        : QMessageBox(QMessageBox::NoIcon, QStringLiteral("信息："), message, QMessageBox::Ok) {}
+        : QMessageBox(QMessageBox::NoIcon, QStringLiteral("信息："), message, QMessageBox::NoButton) {
+        QPushButton* ok = addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        setDefaultButton(ok);
+        setEscapeButton(ok);
+    }
 
 protected:
     // The box has its size once the toolkit's own handling is done, before it is mapped.
@@ -424,7 +424,6 @@ public:
 
     void showInformation(std::string_view message) override {
         InformationBox box(toQString(message));
-        withChineseOk(box);
         // The toolkit sizes the box to its text alone; a title bar that narrow would cut the caption.
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
             grid->addItem(new QSpacerItem(scaled(informationBoxWidth), 0), grid->rowCount(), 0, 1,

@@ -59,9 +59,9 @@ void answerTheReport(const QPointer<Window>& window) {
     const core::Text result = window ? window->readContent("编辑框2") : nullptr;
     std::fprintf(stderr, "caption: %s\nicon: %s\ntext: %s\nresult box: %s\n",
                  box->windowTitle().toUtf8().constData(),
-                 box->icon() == QMessageBox::Critical ? "critical" : "other",
+                 !box->iconPixmap().isNull() ? "critical" : "other",
                  box->text().toUtf8().constData(), result ? result.get() : "(null)");
-    box->button(QMessageBox::Ok)->click();
+    box->buttons().front()->click();
 }
 
 TEST_F(AllocationFailure, ReportNamesTheExactByteCountAndEndsWithMinusOne) {
@@ -137,7 +137,7 @@ void answerWithBytesIn(const QPointer<Window>& window, std::size_t least, std::s
                  box->text().toUtf8().left(box->text().toUtf8().indexOf("分配")).constData(),
                  asked >= least && asked <= most ? "as asked" : std::to_string(asked).c_str(),
                  result ? result.get() : "(null)");
-    box->button(QMessageBox::Ok)->click();
+    box->buttons().front()->click();
 }
 
 TEST_F(AllocationFailure, RunningOutInAClickOrAPasteEndsThroughTheReport) {

@@ -309,9 +309,9 @@ TEST_F(WindowLayer, RunTimeErrorReportNamesTheFailureThenEndsWithMinusOne) {
             QObject::connect(&reader, &QTimer::timeout, [] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 if (!box) return;
-                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                QAbstractButton* ok = box->buttons().front();
                 std::fprintf(stderr, "%s|%s|%d|%d|%s|%d\n", box->windowTitle().toUtf8().constData(),
-                             box->text().toUtf8().constData(), box->icon() == QMessageBox::Critical,
+                             box->text().toUtf8().constData(), !box->iconPixmap().isNull(),
                              static_cast<int>(box->buttons().size()),
                              ok->text().toUtf8().constData(), ok->icon().isNull());
                 ok->click();

@@ -290,7 +290,14 @@ class MemoryRunsOutAsAWindowOpens(DesktopTest):
     information box before frontdual's conversion window) or a context menu opens. Each opening
     once made the toolkit turn the program's icon into the window manager's form again (about
     360 KB), and memory running out there crashed it (139). Wherever memory runs out now, the
-    program ends through the run-time error report (255), or the opening succeeds."""
+    program ends through the run-time error report (255), or the opening succeeds.
+
+    The limit is set only once the window has been painted: a window is active before the
+    toolkit paints it, and its first paint reads every font the machine has into the toolkit's
+    font database (QFontconfigDatabase::populateFontDatabase), which copies into strings whose
+    allocation it never checks (SIGSEGV in memcpy under QFontDatabasePrivate::family). With a
+    few more fonts installed that start outlasted the window's activation, and the limit meant
+    for the opening struck the program's start inside the toolkit instead."""
     MARGINS = [0, 64 << 10, 256 << 10, MiB]
 
     def outcome(self, process, opened):
@@ -311,6 +318,11 @@ class MemoryRunsOutAsAWindowOpens(DesktopTest):
                 process = self.desktop.launch(program)
                 try:
                     window = prepare(process)
+                    # Two round trips through the program's event loop: the first answer may
+                    # come in the pass that delivers the window's first expose, whose paint ends
+                    # before the next pass answers the second.
+                    self.desktop.settle(window)
+                    self.desktop.settle(window)
                     limit_growth(self.desktop, self.desktop.program_pid(process), margin)
                     open_(window)
                     self.assertIn(self.outcome(process, opened), ("opened", 255))

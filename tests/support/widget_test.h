@@ -107,7 +107,7 @@ private:
             if (w->isVisible() && w != box) seen.visibleWindows.push_back(w->windowTitle().toStdString());
         }
         boxes.push_back(seen);
-        box->button(QMessageBox::Ok)->click();
+        box->buttons().front()->click();
     }
 
     QTimer timer_;

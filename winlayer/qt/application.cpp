@@ -43,9 +43,11 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
@@ -194,14 +196,6 @@ void fitToolkitFrame(Window& window) {
     if (client != window.size()) window.setFixedSize(client);
 }
 
-// Every text the user sees is Chinese: the toolkit's button would read "OK", and some styles put
-// a tick before it.
-void withChineseOk(QMessageBox& box) {
-    QAbstractButton* ok = box.button(QMessageBox::Ok);
-    ok->setText(QStringLiteral("确定"));
-    ok->setIcon(QIcon());
-}
-
 
 // Running out of memory while an event is handled, e.g. a 100 MB paste under a 1000 MB address
 // space limit: the toolkit throws std::bad_alloc from deep inside the handling (a text conversion
@@ -232,6 +226,11 @@ public:
     int eventsInDelivery = 0;
     bool reportShown = false;
     Scale scale;
+    // The report's icon, drawn at the start: the style reads its icons through the toolkit's
+    // image reader, whose plugin lock stays held when an allocation failure unwinds through it
+    // (the toolkit's frames run no cleanups for exceptions), and the report would wait on it for
+    // ever.
+    QPixmap reportIcon;
 };
 
 [[noreturn]] void showReport(std::string_view message) {
@@ -239,10 +238,13 @@ public:
     // No toolkit to show it, or the report itself failed, e.g. its box found no memory either.
     if (!application || application->reportShown) core::fatalOnStderr(message);
     application->reportShown = true;
-    QMessageBox report(QMessageBox::Critical, toQString(core::fatalReportCaption),
+    // Nothing the toolkit reads from its image files: neither the style's icon nor a standard
+    // button's.
+    QMessageBox report(QMessageBox::NoIcon, toQString(core::fatalReportCaption),
                        toQString(core::fatalReportIntroduction) + toQString(message),
-                       QMessageBox::Ok);
-    withChineseOk(report);
+                       QMessageBox::NoButton);
+    report.setIconPixmap(application->reportIcon);
+    report.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     offerWindowIcon(&report);
     report.exec();
     std::exit(-1);
@@ -316,8 +318,16 @@ void keepAboveShownUnownedWindow(Window& modal) {
 // with no parent before it has its size, and leaves the frame out.
 class InformationBox final : public QMessageBox {
 public:
+    // The button is the box's own: a standard one asks the style for its icon, which the toolkit
+    // reads through its image reader, and an allocation failing in there unwinds through frames
+    // that run no cleanups, leaving the reader's lock held and events posted to half-made
+    // buttons behind for the run-time report to meet.
     explicit InformationBox(const QString& message)
-        : QMessageBox(QMessageBox::NoIcon, QStringLiteral("信息："), message, QMessageBox::Ok) {}
+        : QMessageBox(QMessageBox::NoIcon, QStringLiteral("信息："), message, QMessageBox::NoButton) {
+        QPushButton* ok = addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        setDefaultButton(ok);
+        setEscapeButton(ok);
+    }
 
 protected:
     // The box has its size once the toolkit's own handling is done, before it is mapped.
@@ -363,6 +373,10 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         // The style a bare X session gets; a desktop's platform theme would pick another.
         QApplication::setStyle(QStringLiteral("Fusion"));
+        const QStyle* style = QApplication::style();
+        const int iconSize = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
+        toolkit_->reportIcon = style->standardIcon(QStyle::SP_MessageBoxCritical)
+                                   .pixmap(QSize(iconSize, iconSize), toolkit_->devicePixelRatio());
         desktop_ = Scale::forDensity(desktopDensity());
         const Rect free = openingArea().second;
         toolkit_->scale =
@@ -410,7 +424,6 @@ public:
 
     void showInformation(std::string_view message) override {
         InformationBox box(toQString(message));
-        withChineseOk(box);
         // The toolkit sizes the box to its text alone; a title bar that narrow would cut the caption.
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
             grid->addItem(new QSpacerItem(scaled(informationBoxWidth), 0), grid->rowCount(), 0, 1,

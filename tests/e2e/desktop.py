@@ -475,12 +475,17 @@ class WineDesktop(Desktop):
         """Win32's own view of the window titled `title`: {"outer": (left, top, width, height),
         "client": (left, top, width, height)} in screen pixels, "focus": (1,) when the focus is
         in it, and "text": a message box's message; {} while there is no such window."""
-        result = subprocess.run(["wine", WINDOW_PLACES, title], env=self.env,
-                                capture_output=True, text=True, check=False)
-        if result.returncode != 0:
-            return {}
+        # Into a file, not a pipe: a process that Wine starts on the way (the virtual desktop's
+        # explorer.exe, a winedevice.exe) inherits the output and would hold a pipe open for ever.
+        with tempfile.TemporaryFile() as output:
+            result = subprocess.run(["wine", WINDOW_PLACES, title], env=self.env, stdout=output,
+                                    stderr=subprocess.DEVNULL, check=False)
+            if result.returncode != 0:
+                return {}
+            output.seek(0)
+            said = output.read().decode(errors="replace")
         # The text comes last and may hold line breaks; the C runtime writes each as CR LF.
-        numbers, _, text = result.stdout.replace("\r\n", "\n").partition("\ntext ")
+        numbers, _, text = said.replace("\r\n", "\n").partition("\ntext ")
         places = {kind: tuple(map(int, rest))
                   for kind, *rest in map(str.split, numbers.splitlines())}
         places["text"] = text.removesuffix("\n")

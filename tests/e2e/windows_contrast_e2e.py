@@ -11,8 +11,8 @@ import os
 import unittest
 from pathlib import Path
 
-import frontdual_e2e
 from desktop import ProgramTest
+from sessions import FrontdualWalk
 from windows import BOX, FRONTDUAL, HEADINGS, LOCAL, ONLINE
 
 
@@ -47,8 +47,9 @@ class HighContrastBlack(ProgramTest):
         cls.desktop.end_wineserver()
 
     def open(self, title, button):
-        mode = frontdual_e2e.Frontdual.greet(self)
-        return frontdual_e2e.Frontdual.choose(self, mode, button, title)
+        walk = FrontdualWalk(self.desktop)
+        self.addCleanup(walk.close)
+        return walk.choose(walk.greet(), button, title)
 
     def check_readable(self, title):
         """Every heading (its word, in the middle of the window) shows light pixels on the dark

@@ -6,7 +6,7 @@ import unittest
 from pathlib import Path
 
 from desktop import DesktopTest, centre, wait_until
-from robustness_e2e import start
+from processes import start
 from windows import FRONTLITE, LITE, LITE_ROWS
 
 LINK = "https://example.com/dropped?token=1"

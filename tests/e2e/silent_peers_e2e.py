@@ -9,6 +9,7 @@ without end or with a false size: the late answer is not taken for a later paste
 request act at once, a paste ends at its time limit and at its size cap (telling the user why),
 and a false size does not end the program. (The display that never answers is in
 display_e2e.py, with the other displays that cannot be used.)"""
+import os
 import statistics
 import tempfile
 import time
@@ -171,6 +172,8 @@ class MisbehavingClipboardOwner(DesktopTest):
         self.desktop.wait_active(LITE)
         self.assertEqual(self.desktop.copy_focused_box().decode(), "abc")
 
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ,
+                     "AddressSanitizer maps its shadow memory beyond any address-space limit")
     def test_a_false_size_claim_does_not_end_the_program(self):
         # An address space of 3 GB, which a reservation of the 4 GiB claimed cannot fit.
         self.begin(["prlimit", "--as=3000000000", FRONTLITE])

@@ -109,6 +109,14 @@ class Desktop:
                     raise
 
     def _start(self):
+        self._start_x_server()
+        self.processes.append(subprocess.Popen(WINDOW_MANAGERS[self.window_manager],
+                                               env=self.env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL, start_new_session=True))
+        return self._wait_for_window_manager()
+
+    def _start_x_server(self):
+        """Xvfb on a display of its own, named in DISPLAY."""
         read, write = os.pipe()
         self.processes.append(subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24",
@@ -119,9 +127,8 @@ class Desktop:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.env["DISPLAY"] = f":{number}"
-        self.processes.append(subprocess.Popen(WINDOW_MANAGERS[self.window_manager],
-                                               env=self.env, stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL, start_new_session=True))
+
+    def _wait_for_window_manager(self):
         # On a busy machine openbox can take several seconds to announce itself.
         try:
             wait_until(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),

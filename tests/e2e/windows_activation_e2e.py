@@ -6,7 +6,6 @@ blocks it forward: Windows brings the mode window's last active popup, which mus
 
 The suite runs in a Wine prefix of its own, set to run every program in the virtual desktop, so
 that window_places, which reads Win32's view, runs in the same desktop as the program."""
-import os
 import subprocess
 import unittest
 
@@ -35,16 +34,7 @@ class VirtualDesktop(WineDesktop):
         return self
 
     def _start(self):
-        read, write = os.pipe()
-        self.processes.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SIZE[0]}x{SIZE[1]}x24",
-             "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL))
-        os.close(write)
-        with os.fdopen(read) as display:
-            number = display.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.env["DISPLAY"] = f":{number}"
+        self._start_x_server()
         return self
 
     def wait_windows_gone(self, timeout=30):

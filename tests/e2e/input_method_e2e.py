@@ -54,7 +54,18 @@ class Fcitx5Pinyin(DesktopTest):
                                        env=self.env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (self.fcitx5.terminate(), self.fcitx5.wait(10)))
-        wait_until(lambda: self.remote().returncode == 0, 60, "fcitx5 on the session bus")
+        # Asked without starting it: a call to fcitx5's name before it holds the name would have
+        # the bus start another fcitx5 from its service file, with the user's settings and not
+        # these, and this one would give up.
+        wait_until(self.fcitx5_on_bus, 60, "fcitx5 on the session bus")
+
+    def fcitx5_on_bus(self):
+        self.assertIsNone(self.fcitx5.poll(), "fcitx5 ended")
+        answer = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+             "string:org.fcitx.Fcitx5"], env=self.env, capture_output=True, text=True, timeout=30)
+        return answer.stdout.split()[-1:] == ["true"]
 
     def remote(self, *arguments):
         return subprocess.run(["fcitx5-remote", *arguments], env=self.env, capture_output=True,

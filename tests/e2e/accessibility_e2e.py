@@ -8,6 +8,7 @@ import time
 import unittest
 from pathlib import Path
 
+from deadlines import scaled
 from desktop import AccessibilityBuses, Desktop, centre, wait_until
 from sessions import FrontdualWalk
 from windows import BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, MODE
@@ -164,11 +165,10 @@ class ScreenReader(unittest.TestCase):
         self.assertEqual((len(line[0]), line[1]), (4096, size // 2 - (size // 2) % 4096))
 
     def test_extents_of_any_range_are_what_shows_and_the_program_stays_responsive(self):
-        # The bridge asks one rectangle per character of the range, on the main thread: the line
-        # of a 10 MB link took 6.75 s, -10^8..10^8 over 27 characters 227 s. Each character now
-        # costs the box a comparison or two; the bridge's own loop over the range is what is left
-        # (libatspi gives up on an answer after 800 ms, and the program must be free soon after).
-        from gi.repository import GLib
+        # Qt's bridge asks one rectangle per offset of the range, on the main thread: the line of
+        # a 10 MB link took 6.75 s, -10^8..10^8 over 27 characters 227 s, and still 2.3 to 3.4 s
+        # when each offset cost the box a comparison. The answer must come within 50 ms; the
+        # bound here leaves room for a busy machine.
         app = self.start(FRONTLITE)
         self.window(app, LITE)
         window = self.desktop.wait_active(LITE)
@@ -177,32 +177,36 @@ class ScreenReader(unittest.TestCase):
         long_size, short = 10_000_000, b"https://example.com/sub?t=1"
         self.desktop.paste(window, LITE_ROWS[0].source, b"a" * long_size)
         self.desktop.paste(window, LITE_ROWS[1].source, short)
-        # (box, its length, range, seconds until the program answers again at the most: a few
-        # nanoseconds per offset of the range, times the load of a busy machine)
-        cases = (("Clash 原链接", long_size, 0, long_size, 3),
-                 ("Base64 原链接", len(short), -10**8, 10**8, 30))
-        for name, size, start, end, bound in cases:
+        # (box, its length, range, what its extent is: within what shows of the box; a sliver at
+        # the box's edge, for a range scrolled out of sight (the paste left the caret at the end);
+        # nothing, past the text)
+        cases = (("Clash 原链接", long_size, 0, long_size, "within"),
+                 ("Clash 原链接", long_size, 0, -1, "within"),
+                 ("Clash 原链接", long_size, 0, 10, "sliver"),
+                 ("Base64 原链接", len(short), -10**8, 10**8, "within"),
+                 ("Base64 原链接", len(short), 2**31 - 2, 2**31 - 1, "nothing"))
+        for name, size, start, end, expected in cases:
             with self.subTest(name=name, start=start, end=end):
                 text = boxes[name].queryText()
                 wait_until(lambda: text.characterCount == size, 60, f"{name} to hold its text")
                 shown = boxes[name].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 began = time.monotonic()
-                try:
-                    extents = text.getRangeExtents(start, end, pyatspi.DESKTOP_COORDS)
-                except GLib.GError:
-                    extents = None
+                extents = text.getRangeExtents(start, end, pyatspi.DESKTOP_COORDS)
                 took = time.monotonic() - began
                 wait_until(lambda: text.characterCount == size, 60, "the program to answer again")
                 free = time.monotonic() - began
                 print(f"\n{name} [{start}, {end}): answered after {took * 1000:.0f} ms, "
                       f"free again after {free * 1000:.0f} ms")
-                self.assertLess(free, bound)
-                if extents is not None:  # within what shows of the box
-                    left, _, width, _ = extents
-                    shown_left, _, shown_width, _ = shown
-                    self.assertGreater(width, 0)
-                    self.assertGreaterEqual(left, shown_left)
-                    self.assertLessEqual(left + width, shown_left + shown_width)
+                self.assertLess(free, scaled(0.5))
+                left, _, width, _ = extents
+                shown_left, _, shown_width, _ = shown
+                if expected == "nothing":
+                    self.assertLessEqual(width, 0)
+                    continue
+                self.assertEqual(width == 1, expected == "sliver", extents)
+                self.assertGreater(width, 0)
+                self.assertGreaterEqual(left, shown_left)
+                self.assertLessEqual(left + width, shown_left + shown_width)
 
     def test_a_blocked_window_is_not_sensitive_and_no_hidden_window_is_offered(self):
         app = self.start(FRONTDUAL)

@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include <QAccessibleWidget>
+#include <QDBusMessage>
 
 #include "winlayer/qt/window.h"
+
+// QtDBus calls each hook added here on the main thread with every method call that reaches the
+// program, before the call is handled. Exported, though not in a public header.
+Q_DBUS_EXPORT void qDBusAddSpyHook(void (*hook)(const QDBusMessage&));
 
 namespace winlayer::qt {
 namespace {
@@ -94,11 +99,11 @@ public:
         return text.mid(start, end - start);
     }
     int characterCount() const override { return int(box_->text().size()); }
-    // The bridge asks one rectangle per character of a range, each on the main thread: the line of
-    // a 10 MB link took 6.75 s, and -10^8..10^8 over 27 characters 227 s. Past the text there is
-    // no rectangle, which the bridge's union leaves out; a character scrolled out of sight is a
-    // sliver at the edge it lies beyond, so a range's extent is what shows of it. Only the few
-    // characters that show are measured, from what was measured for the last request.
+    // The bridge asks one rectangle per character of a range (boundRangeExtents keeps the range to
+    // what shows). Past the text there is no rectangle, which the bridge's union leaves out; a
+    // character scrolled out of sight is a sliver at the edge it lies beyond, so a range's extent
+    // is what shows of it. Only the characters that show are measured, from what was measured for
+    // the last request.
     QRect characterRect(int offset) const override {
         if (offset < 0 || offset > box_->text().size()) return {};
         // A range's characters before or after what shows, asked one by one within one request.
@@ -110,6 +115,22 @@ public:
         if (offset < shown.first) return shown.beforeFirst;
         if (offset > shown.last) return shown.afterLast;
         return shown.clipped(box_->characterRect(offset).translated(shown.origin));
+    }
+    // The offsets from `start` to `end` that the bridge must ask for the extent of that range:
+    // the same union of rectangles, over no more than the characters that show and one each side
+    // (a character out of sight is a sliver at the edge it lies beyond, and one past the text none).
+    std::pair<int, int> rangeToMeasure(int start, int end) const {
+        if (end == -1) end = characterCount();
+        if (end <= start) return {start, end};
+        const Shown& shown = shownPart();
+        const int before = int(shown.first) - 1, after = int(shown.last) + 1;
+        start = std::clamp(start, before, after);
+        end = std::clamp(end, before, after);
+        if (start == end) {  // wholly on one side of what shows: its sliver
+            if (start == after) ++end;
+            else --start;
+        }
+        return {start, end};
     }
     int offsetAtPoint(const QPoint& point) const override {
         return int(box_->positionAtPoint(box_->mapFromGlobal(point)));
@@ -369,6 +390,35 @@ void announceWrittenText(EditBox* box) {
     notice->show();
 }
 
-void EditBox::announceToScreenReaders() { QAccessible::installFactory(accessibleObject); }
+namespace {
+
+// Qt 6.4's bridge answers a range's extent by asking for each offset of the range in turn, on the
+// main thread: -10^8..10^8 on a box of 27 characters kept the window from answering for 227 s,
+// and still for seconds when each character costs a comparison. The request is rewritten before
+// the bridge handles it, to the offsets whose rectangles make the same union.
+void boundRangeExtents(const QDBusMessage& call) {
+    static const QString prefix = QStringLiteral("/org/a11y/atspi/accessible/");
+    if (call.member() != u"GetRangeExtents" || call.interface() != u"org.a11y.atspi.Text" ||
+        !call.path().startsWith(prefix))
+        return;
+    bool isNumber = false;
+    const QAccessible::Id id = QStringView(call.path()).sliced(prefix.size()).toUInt(&isNumber);
+    QList<QVariant> arguments = call.arguments();
+    if (!isNumber || arguments.size() != 3) return;
+    auto* box = dynamic_cast<AccessibleEditBox*>(QAccessible::accessibleInterface(id));
+    if (!box || !box->isValid()) return;
+    const auto [start, end] = box->rangeToMeasure(arguments[0].toInt(), arguments[1].toInt());
+    arguments[0] = start;
+    arguments[1] = end;
+    // The hook's message shares its arguments with the one the bridge then handles.
+    const_cast<QDBusMessage&>(call).setArguments(arguments);
+}
+
+}  // namespace
+
+void EditBox::announceToScreenReaders() {
+    QAccessible::installFactory(accessibleObject);
+    qDBusAddSpyHook(boundRangeExtents);
+}
 
 }  // namespace winlayer::qt

@@ -442,11 +442,13 @@ class WineDesktop(Desktop):
     # The first start in a prefix starts Wine's own services too.
     START_TIMEOUT = 60
 
-    def __init__(self, width=1920, height=1080):
+    def __init__(self, width=1920, height=1080, prefix=WINE_PREFIX):
         super().__init__(width, height)
+        # A suite that changes the prefix's settings for all its tests has a prefix of its own.
+        self.prefix = prefix
         # Wine turns the command line into UTF-16 by the locale: in "C" a title like "订阅" would
         # not reach window_places whole.
-        self.env.update(WINEPREFIX=WINE_PREFIX, WINEDEBUG="-all", LC_ALL="C.UTF-8",
+        self.env.update(WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         self.client_origins = {}
 
@@ -454,7 +456,7 @@ class WineDesktop(Desktop):
         # The prefix as scripts/lib/wine-prefix makes it, with the settings a test that was
         # killed may have left changed (density) set back; the programs then start straight
         # through wine.
-        subprocess.run([str(WINE_PREFIX_SCRIPT), WINE_PREFIX], check=True)
+        subprocess.run([str(WINE_PREFIX_SCRIPT), self.prefix], check=True)
         super().start(attempts)
         self.end_wineserver()
         return self
@@ -545,7 +547,7 @@ class WineDesktop(Desktop):
         starts. scripts/lib/wine-prefix sets the prefix's settings, LogPixels unset among them,
         again whenever their stamp is missing: the stamp goes first, so that a test killed
         inside this block leaves the prefix to be set right by the next start."""
-        Path(WINE_PREFIX, ".frontend-settings").unlink(missing_ok=True)
+        Path(self.prefix, ".frontend-settings").unlink(missing_ok=True)
         self.end_wineserver()
         self.run("wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
                  "/t", "REG_DWORD", "/d", str(dpi), "/f")
@@ -554,7 +556,7 @@ class WineDesktop(Desktop):
             yield
         finally:
             self.end_wineserver()
-            subprocess.run([str(WINE_PREFIX_SCRIPT), WINE_PREFIX], check=True)
+            subprocess.run([str(WINE_PREFIX_SCRIPT), self.prefix], check=True)
 
 
 # The desktops every suite runs on: E2E_DESKTOP names the one of this run.

@@ -60,11 +60,14 @@ class FrontdualWalk:
         self.press("Return")
         return self.wait_active(title)
 
-    def choose(self, mode, button, title, dismiss="Return", place=None):
+    def choose(self, mode, button, title, dismiss="Return", place=None, while_box=None):
         """Clicks the mode button named `button` (at `place`, where a density moved it),
-        dismisses the information box with `dismiss`, and returns the window titled `title`."""
+        dismisses the information box with `dismiss`, and returns the window titled `title`.
+        `while_box(box)` runs while the information box is up."""
         self.desktop.click_in(mode, *centre(place or CONTROLS[MODE][button]))
-        self.wait_active(BOX)
+        box = self.wait_active(BOX)
+        if while_box:
+            while_box(box)
         self.press(dismiss)
         return self.wait_active(title)
 

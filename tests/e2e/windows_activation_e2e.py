@@ -9,22 +9,24 @@ that window_places, which reads Win32's view, runs in the same desktop as the pr
 import subprocess
 import unittest
 
-from desktop import WINE_PREFIX, WINE_PREFIX_SCRIPT, Desktop, WineDesktop, centre, wait_until
-from windows import BOX, CONTROLS, FRONTDUAL, LOCAL, MODE, ONLINE
+from desktop import WINE_PREFIX, WINE_PREFIX_SCRIPT, Desktop, WineDesktop, wait_until
+from sessions import FrontdualWalk
+from windows import BOX, FRONTDUAL, LOCAL, MODE, ONLINE
 
 PREFIX = WINE_PREFIX + "-desktop"
 SIZE = (1280, 1024)
 
 
 class VirtualDesktop(WineDesktop):
-    """Xvfb alone, and Wine's virtual desktop on it: Win32 decides every activation."""
+    """Xvfb alone, and Wine's virtual desktop on it: Win32 decides every activation, and the
+    test reads what it decided from Win32 (window_places), not from a window manager. A window
+    is known by its title."""
 
     def __init__(self):
-        super().__init__(*SIZE)
-        self.env["WINEPREFIX"] = PREFIX
+        super().__init__(*SIZE, prefix=PREFIX)
 
     def start(self, attempts=3):
-        subprocess.run([str(WINE_PREFIX_SCRIPT), PREFIX], check=True)
+        subprocess.run([str(WINE_PREFIX_SCRIPT), self.prefix], check=True)
         explorer = "HKCU\\Software\\Wine\\Explorer"
         self.run("wine", "reg", "add", explorer, "/v", "Desktop", "/d", "Default", "/f")
         self.run("wine", "reg", "add", explorer + "\\Desktops", "/v", "Default",
@@ -40,9 +42,25 @@ class VirtualDesktop(WineDesktop):
     def wait_windows_gone(self, timeout=30):
         """The virtual desktop's own X window stays: Win32 tells whether a window is left."""
 
-    def click_at(self, x, y):
-        """Clicks at (x, y) of the virtual desktop, which covers the X screen from its corner."""
-        self.click(x, y)
+    def wait_active(self, title, timeout=None):
+        """Waits until Win32's foreground window and its thread's active window is the window
+        titled `title`, with the focus in it; returns the title."""
+        def in_front():
+            places = self.places(title)
+            return (places.get("foreground"), places.get("active"), places.get("focus")) == \
+                ((1,), (1,), (1,))
+
+        try:
+            wait_until(in_front, timeout or 60, f"{title} in front")
+        except TimeoutError as error:
+            raise AssertionError(f"{error}: Win32 sees {self.places(title)}") from None
+        return title
+
+    def click_in(self, window, x, y):
+        """Clicks at (x, y) in the client area of the window titled `window`; the virtual
+        desktop covers the X screen from its corner."""
+        left, top = wait_until(lambda: self.places(window).get("client"), what=window)[:2]
+        self.click(left + x, top + y)
 
     def key(self, *keys):
         # Keys go to the X window under the pointer, Wine's desktop, which hands them to the
@@ -67,44 +85,22 @@ class Activation(unittest.TestCase):
         if self.program.poll() is None:
             self.desktop.kill(self.program)
 
-    def wait_in_front(self, title):
-        """Waits until Win32's foreground window and its thread's active window is the window
-        titled `title`, with the focus in it; returns what window_places says of it."""
-        def in_front():
-            places = self.desktop.places(title)
-            wanted = (places.get("foreground"), places.get("active"), places.get("focus"))
-            return places if wanted == ((1,), (1,), (1,)) else None
-
-        try:
-            return wait_until(in_front, 60, f"{title} in front")
-        except TimeoutError as error:
-            raise AssertionError(f"{error}: Win32 sees {self.desktop.places(title)}") from None
-
-    def choose(self, button, title):
-        """Clicks a mode button, dismisses its information box, and returns the window's
-        places."""
-        mode = self.wait_in_front(MODE)
-        left, top = mode["client"][:2]
-        x, y = centre(CONTROLS[MODE][button])
-        self.desktop.click_at(left + x, top + y)
-        box = self.wait_in_front(BOX)
-        # While the box is up, the mode window's taskbar button brings the box forward.
-        self.assertEqual(self.desktop.places(MODE)["popup"], box["handle"])
-        self.desktop.key("Return")
-        return self.wait_in_front(title)
+    def popup_of_mode(self):
+        """The window that the mode window's taskbar button brings forward."""
+        return self.desktop.places(MODE)["popup"]
 
     def test_each_window_that_closes_hands_the_activation_to_the_one_it_blocked(self):
-        self.wait_in_front(BOX)
-        self.desktop.key("Return")
-        self.wait_in_front(MODE)
+        walk = FrontdualWalk(self.desktop)
+        mode = walk.greet()
         for button, title in (("按钮1", LOCAL), ("按钮2", ONLINE)):
             with self.subTest(title=title):
-                conversion = self.choose(button, title)
-                self.assertEqual(self.desktop.places(MODE)["popup"], conversion["handle"])
-                self.desktop.key("Escape")
-                wait_until(lambda: not self.desktop.places(title), 60, f"{title} to close")
-                self.wait_in_front(MODE)
-        self.desktop.key("Escape")
+                # While a box or a conversion window is up, the mode window's taskbar button
+                # brings it forward.
+                walk.choose(mode, button, title, while_box=lambda box: self.assertEqual(
+                    self.popup_of_mode(), self.desktop.places(BOX)["handle"]))
+                self.assertEqual(self.popup_of_mode(), self.desktop.places(title)["handle"])
+                walk.close_window()
+        walk.end()
         self.assertEqual(self.program.wait(self.desktop.END_TIMEOUT), 0)
 
 

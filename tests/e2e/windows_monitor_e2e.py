@@ -19,10 +19,10 @@ screen."""
 import os
 import subprocess
 import unittest
-from pathlib import Path
 
-from desktop import WINE_PREFIX, WINE_PREFIX_SCRIPT, Desktop, WineDesktop, centre, wait_until
-from windows import BOX, CONTROLS, FRAMES, FRONTDUAL, FRONTLITE, LITE, LOCAL, MODE, ONLINE
+from desktop import WINE_PREFIX, WINE_PREFIX_SCRIPT, Desktop, WineDesktop, wait_until
+from sessions import FrontdualWalk
+from windows import CONTROLS, FRAMES, FRONTDUAL, FRONTLITE, LITE, LOCAL, MODE, ONLINE
 
 PREFIX = WINE_PREFIX + "-frames"
 METRICS = {"CaptionHeight": 30, "BorderWidth": 8, "PaddedBorderWidth": 4}
@@ -40,13 +40,12 @@ DPI_CHANGED_FRONTLITE = os.environ.get(
 
 class LargeFrameDesktop(WineDesktop):
     def __init__(self):
-        super().__init__(*SCREEN)
-        self.env["WINEPREFIX"] = PREFIX
+        super().__init__(*SCREEN, prefix=PREFIX)
 
     def start(self, attempts=3):
         """The prefix as scripts/lib/wine-prefix makes it (LogPixels unset again), with the
         larger frame."""
-        subprocess.run([str(WINE_PREFIX_SCRIPT), PREFIX], check=True)
+        subprocess.run([str(WINE_PREFIX_SCRIPT), self.prefix], check=True)
         for name, pixels in METRICS.items():
             self.run("wine", "reg", "add", "HKCU\\Control Panel\\Desktop\\WindowMetrics", "/v",
                      name, "/d", str(-15 * pixels), "/f")
@@ -54,19 +53,6 @@ class LargeFrameDesktop(WineDesktop):
         Desktop.start(self, attempts)
         self.end_wineserver()
         return self
-
-    def set_density(self, dpi):
-        """LogPixels, read when the wineserver starts; the stamp goes first, so that the next
-        start sets the prefix back even if this run is killed."""
-        Path(PREFIX, ".frontend-settings").unlink(missing_ok=True)
-        self.end_wineserver()
-        self.run("wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
-                 "/t", "REG_DWORD", "/d", str(dpi), "/f")
-        self.end_wineserver()
-
-    def reset_density(self):
-        self.end_wineserver()
-        subprocess.run([str(WINE_PREFIX_SCRIPT), PREFIX], check=True)
 
 
 class LargeFrames(unittest.TestCase):
@@ -122,17 +108,12 @@ class LargeFrames(unittest.TestCase):
 
     def open_mode(self):
         self.program = self.desktop.launch(FRONTDUAL)
-        self.desktop.wait_focused(BOX)
-        self.desktop.key("Return")
-        return self.desktop.wait_focused(MODE)
+        self.walk = FrontdualWalk(self.desktop)
+        return self.walk.greet()
 
     def open_from_mode(self, mode, button, title, dpi=96):
-        left, top, width, height = CONTROLS[MODE][button]
-        self.desktop.click_in(mode, *centre((edge(left, dpi), edge(top, dpi),
-                                             edge(width, dpi), edge(height, dpi))))
-        self.desktop.wait_focused(BOX)
-        self.desktop.key("Return")
-        return self.desktop.wait_focused(title)
+        place = tuple(edge(length, dpi) for length in CONTROLS[MODE][button])
+        return self.walk.choose(mode, button, title, place=place)
 
     def test_frontdual(self):
         mode = self.open_mode()
@@ -141,19 +122,17 @@ class LargeFrames(unittest.TestCase):
             with self.subTest(title=title):
                 self.open_from_mode(mode, button, title)
                 self.check(title)
-                self.desktop.key("Escape")
-                self.desktop.wait_focused(MODE)
+                self.walk.close_window()
 
     def test_online_window_fitted_below_its_monitors_density(self):
-        self.desktop.set_density(192)
-        try:
-            mode = self.open_mode()
-            self.open_from_mode(mode, "按钮2", ONLINE, 192)
-            places = self.places(ONLINE)
-            lowest_box = max(top for _, top in self.boxes(ONLINE))
-        finally:
-            self.desktop.kill(self.program)
-            self.desktop.reset_density()
+        with self.desktop.density(192):
+            try:
+                mode = self.open_mode()
+                self.open_from_mode(mode, "按钮2", ONLINE, 192)
+                places = self.places(ONLINE)
+                lowest_box = max(top for _, top in self.boxes(ONLINE))
+            finally:
+                self.desktop.kill(self.program)
         self.assertLessEqual(places["outer"][3], SCREEN[1], places)
         # The density it was fitted to, from where its lowest box lies (592 at 96 dpi).
         fitted = max(dpi for dpi in range(96, 193) if edge(592, dpi) == lowest_box)

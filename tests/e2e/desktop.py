@@ -110,8 +110,11 @@ class Desktop:
 
     def _start(self):
         self._start_x_server()
+        # KDE_DEBUG: a KWin that crashes (or is ended mid-start on a busy machine) starts no
+        # crash handler, whose window would come up on the next desktop given this display.
         self.processes.append(subprocess.Popen(WINDOW_MANAGERS[self.window_manager],
-                                               env=self.env, stdout=subprocess.DEVNULL,
+                                               env={**self.env, "KDE_DEBUG": "1"},
+                                               stdout=subprocess.DEVNULL,
                                                stderr=subprocess.DEVNULL, start_new_session=True))
         return self._wait_for_window_manager()
 
@@ -148,7 +151,7 @@ class Desktop:
                 except ProcessLookupError:
                     process.terminate()
                 try:
-                    process.wait(5)
+                    process.wait(scaled(5))
                 except subprocess.TimeoutExpired:
                     self.kill(process)
         self.processes.clear()

@@ -4,6 +4,7 @@ blocks it; once that window closes, the move is offered again."""
 import unittest
 
 from desktop import DesktopTest, centre, wait_until
+from sessions import FrontdualWalk
 from windows import FRONTDUAL, LOCAL, MODE, BOX
 
 MODE_BUTTON = (8, 24, 240, 64)
@@ -12,9 +13,9 @@ MODE_BUTTON = (8, 24, 240, 64)
 class DisabledWindow(DesktopTest):
     def setUp(self):
         self.program = self.desktop.launch(FRONTDUAL)
-        self.desktop.wait_active(BOX)
-        self.desktop.key("Return")
-        self.mode = self.desktop.wait_active(MODE)
+        self.walk = FrontdualWalk(self.desktop)
+        self.addCleanup(self.walk.close)
+        self.mode = self.walk.greet()
 
     def tearDown(self):
         self.desktop.kill(self.program)
@@ -30,10 +31,7 @@ class DisabledWindow(DesktopTest):
 
     def open_local(self):
         """Opens the local window and moves it off the mode window, which it would cover."""
-        self.desktop.key("space")
-        self.desktop.wait_active(BOX)
-        self.desktop.key("Return")
-        local = self.desktop.wait_active(LOCAL)
+        local = self.walk.open(LOCAL)
         self.desktop.run("xdotool", "windowmove", str(local), "0", "0")
         wait_until(lambda: self.frame(local)[0] < 100, what="the local window to move")
         return local

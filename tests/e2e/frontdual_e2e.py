@@ -67,10 +67,7 @@ class Frontdual(ProgramTest):
         self.assertNotIn("SKIP_TASKBAR", self.desktop.prop(mode, "_NET_WM_STATE"))
         self.desktop.screenshot(f"frontdual-mode-{self.desktop.NAME}")
         # Space clicks the focused button: the local choice.
-        self.desktop.key("space")
-        self.desktop.wait_active(BOX)
-        self.desktop.key("Return")
-        self.desktop.wait_active(LOCAL)
+        self.walk.open(LOCAL)
 
     def test_each_conversion_window_is_modal_over_the_mode_window_without_a_taskbar_button(self):
         mode = self.greet()

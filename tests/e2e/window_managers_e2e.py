@@ -7,12 +7,15 @@ only after) and treats minimised, transient and skip-taskbar windows in its own 
 The result is one table, a row per check and a column per window manager, printed whole before a
 failing cell fails the test. One program start per group of checks keeps the suite short: each
 window manager costs its own start and three program runs besides the timing's."""
+import contextlib
 import os
 import time
 import unittest
 
-from desktop import WINDOW_MANAGERS, Desktop, centre, wait_until
-from windows import BOX, CONTENT, CONTROLS, FRAMES, FRONTDUAL, FRONTLITE, LITE, LOCAL, MODE, ONLINE
+from deadlines import scaled
+from desktop import WINDOW_MANAGERS, Desktop, wait_until
+from sessions import FrontdualWalk
+from windows import BOX, CONTENT, FRAMES, FRONTDUAL, FRONTLITE, LITE, LOCAL, MODE, ONLINE
 
 SCREEN = (1920, 1080)
 # What a window manager may add to openbox's time to a visible window.
@@ -152,47 +155,50 @@ class WindowManagers(unittest.TestCase):
         checks.check("taskbar button: the mode window's",
                      "SKIP_TASKBAR" not in desktop.prop(mode, "_NET_WM_STATE"))
 
-        for title, button in ((LOCAL, "按钮1"), (ONLINE, "按钮2")):
-            desktop.click_in(mode, *centre(CONTROLS[MODE][button]))
-            desktop.wait_active(BOX)
-            desktop.key("Return")
-            window = desktop.wait_active(title)
-            checks.sized_and_centred(title, window)
-            checks.check(f"no taskbar button of its own: {title}",
-                         "_NET_WM_STATE_SKIP_TASKBAR" in desktop.prop(window, "_NET_WM_STATE"),
-                         desktop.prop(window, "_NET_WM_STATE").strip())
-
-            # Modality: a close request and a taskbar's activation of the mode window leave the
-            # conversion window in front.
-            desktop.request_close(mode)
-            desktop.run("wmctrl", "-i", "-a", hex(mode))
-            checks.becomes(f"modal over the mode window: {title}",
-                           lambda: checks.active() == str(window))
-            checks.check(f"a close request to the blocked mode window is refused: {title}",
-                         process.poll() is None and desktop.visible_windows(MODE) != [])
-
-            # A blocked window minimised all the same comes back, the focus where it was.
-            desktop.run("xdotool", "windowminimize", str(mode))
-            checks.becomes(
-                f"a minimised blocked window comes back: {title}",
-                lambda: "HIDDEN" not in desktop.prop(mode, "_NET_WM_STATE")
-                and desktop.visible_windows(MODE) and checks.active() == str(window))
-
-            if title == LOCAL:
-                desktop.key("Escape")
-                checks.becomes("Esc closes the conversion window, the mode window active",
-                               lambda: not desktop.visible_windows(LOCAL)
-                               and checks.active() == str(mode))
-            else:
-                desktop.request_close(window)
-                checks.becomes("a close request closes it, the mode window active",
-                               lambda: not desktop.visible_windows(ONLINE)
-                               and checks.active() == str(mode))
+        # The walk's own connection closes before this window manager's X server stops.
+        with contextlib.closing(FrontdualWalk(desktop)) as walk:
+            for title, button in ((LOCAL, "按钮1"), (ONLINE, "按钮2")):
+                self.visit(checks, process, mode, walk.choose(mode, button, title), title)
 
         desktop.request_close(mode)
         checks.check("a close request to the mode window ends frontdual with 0",
                      process.wait(desktop.END_TIMEOUT) == 0)
         desktop.wait_windows_gone()
+
+    def visit(self, checks, process, mode, window, title):
+        """The checks of the conversion window `window` opened over `mode`, which it closes."""
+        desktop = checks.desktop
+        checks.sized_and_centred(title, window)
+        checks.check(f"no taskbar button of its own: {title}",
+                     "_NET_WM_STATE_SKIP_TASKBAR" in desktop.prop(window, "_NET_WM_STATE"),
+                     desktop.prop(window, "_NET_WM_STATE").strip())
+
+        # Modality: a close request and a taskbar's activation of the mode window leave the
+        # conversion window in front.
+        desktop.request_close(mode)
+        desktop.run("wmctrl", "-i", "-a", hex(mode))
+        checks.becomes(f"modal over the mode window: {title}",
+                       lambda: checks.active() == str(window))
+        checks.check(f"a close request to the blocked mode window is refused: {title}",
+                     process.poll() is None and desktop.visible_windows(MODE) != [])
+
+        # A blocked window minimised all the same comes back, the focus where it was.
+        desktop.run("xdotool", "windowminimize", str(mode))
+        checks.becomes(
+            f"a minimised blocked window comes back: {title}",
+            lambda: "HIDDEN" not in desktop.prop(mode, "_NET_WM_STATE")
+            and desktop.visible_windows(MODE) and checks.active() == str(window))
+
+        if title == LOCAL:
+            desktop.key("Escape")
+            checks.becomes("Esc closes the conversion window, the mode window active",
+                           lambda: not desktop.visible_windows(LOCAL)
+                           and checks.active() == str(mode))
+        else:
+            desktop.request_close(window)
+            checks.becomes("a close request closes it, the mode window active",
+                           lambda: not desktop.visible_windows(ONLINE)
+                           and checks.active() == str(mode))
 
     def started_until_shown(self, desktop, command, title):
         started = time.monotonic()
@@ -219,11 +225,11 @@ class WindowManagers(unittest.TestCase):
             if desktop.window_manager == "openbox" or not hasattr(self, "openbox_time"):
                 WindowManagers.openbox_time = min(program) - min(stock)
                 break
-            if min(program) - min(stock) <= self.openbox_time + TIME_ALLOWANCE:
+            if min(program) - min(stock) <= self.openbox_time + scaled(TIME_ALLOWANCE):
                 break
         beyond = min(program) - min(stock)
         checks.check("time to a visible window (beyond a stock X client's)",
-                     beyond <= self.openbox_time + TIME_ALLOWANCE,
+                     beyond <= self.openbox_time + scaled(TIME_ALLOWANCE),
                      f"{beyond:.2f} s against openbox's {self.openbox_time:.2f} s")
         print(f"{desktop.window_manager}: frontlite visible after {min(program):.2f} s, a stock X "
               f"client after {min(stock):.2f} s (the fastest of {len(program)} starts each)",

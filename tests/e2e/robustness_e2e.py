@@ -329,11 +329,19 @@ class MemoryRunsOutAsAWindowOpens(DesktopTest):
                 finally:
                     self.desktop.kill(process)
 
+    def box_shown(self):
+        """Whether the information box shows, under the title a window manager shows: its
+        _NET_WM_NAME. With memory this short the toolkit may write the older WM_NAME, which
+        xdotool's search reads, as "???"."""
+        return any(f'= "{BOX}"' in self.desktop.prop(window, "_NET_WM_NAME")
+                   for window in self.desktop.run("xdotool", "search", "--onlyvisible",
+                                                  "--classname", "^frontdual$").split())
+
     def test_frontdual_opening_a_window(self):
         walk = FrontdualWalk(self.desktop)
         self.addCleanup(walk.close)
         self.opening(FRONTDUAL, lambda process: walk.greet(), lambda window: walk.press("space"),
-                     lambda: self.desktop.visible_windows(BOX))
+                     self.box_shown)
 
     def test_frontlite_opening_a_context_menu(self):
         def open_menu(window):

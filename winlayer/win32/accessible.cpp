@@ -10,6 +10,7 @@
 
 #include "winlayer/text_rules.h"
 #include "winlayer/win32/handles.h"
+#include "winlayer/win32/system_library.h"
 
 namespace winlayer::win32 {
 namespace {
@@ -19,22 +20,6 @@ struct ComReleaser {
 };
 template <typename Interface>
 using ComReference = std::unique_ptr<Interface, ComReleaser>;
-
-// A library of Windows' own, from the system folder. By bare name Windows would look in the
-// program's own folder first, which for a program unpacked from a download is often Downloads: an
-// oleacc.dll lying there would run inside the program the first time a screen reader asked.
-// Windows 7 without the update that brought LOAD_LIBRARY_SEARCH_SYSTEM32 refuses the flag; the
-// library's full path in the system folder does the same there.
-HMODULE loadSystemLibrary(const wchar_t* name) {
-    if (const HMODULE library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
-        return library;
-    if (GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    return LoadLibraryExW((std::wstring(folder, length) + L"\\" + name).c_str(), nullptr,
-                          LOAD_WITH_ALTERED_SEARCH_PATH);
-}
 
 // The screen-reader libraries, loaded the first time a reader asks a window or control for its
 // object: a desktop without a screen reader never asks, and loading oleacc and oleaut32 at
@@ -70,9 +55,7 @@ private:
 
     template <typename Function>
     static void load(Function& function, HMODULE library, const char* name) {
-        // Through the generic function pointer type, which is what GetProcAddress really returns.
-        function = reinterpret_cast<Function>(
-            reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+        function = libraryFunction<Function>(library, name);
     }
 };
 

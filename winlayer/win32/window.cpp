@@ -16,6 +16,7 @@
 #include "winlayer/placement.h"
 #include "winlayer/text_rules.h"
 #include "winlayer/win32/accessible.h"
+#include "winlayer/win32/system_library.h"
 #include "winlayer/win32/failed_request.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/window_keys.h"
@@ -88,18 +89,6 @@ std::pair<Rect, Rect> monitorAreas(HMONITOR monitor) {
     info.cbSize = sizeof(info);
     if (!monitor || !GetMonitorInfoW(monitor, &info)) return {};
     return {toPlace(info.rcMonitor), toPlace(info.rcWork)};
-}
-
-// A function of a system library that older Windows lack, or null there. Only from the system
-// folder: a DLL of that name beside the program is never loaded.
-template <typename Function>
-Function systemFunction(const wchar_t* library, const char* name) {
-    HMODULE module = GetModuleHandleW(library);
-    if (!module) module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    // Through the generic function pointer type, which is what GetProcAddress really returns.
-    return module ? reinterpret_cast<Function>(
-                        reinterpret_cast<void (*)()>(GetProcAddress(module, name)))
-                  : nullptr;
 }
 
 // The density of a monitor of its own (Windows 8.1 on), which differs from the density the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "winlayer/text_rules.h"
+#include "winlayer/win32/com_object.h"
 #include "winlayer/win32/handles.h"
 #include "winlayer/win32/system_library.h"
 
@@ -145,7 +146,7 @@ enum class Shape { Control, Window, Notice };
 // The object a reader gets for a window's client area, for a control or for a window's notice:
 // the standard one, with the name and role of the control, the unavailable state of a blocked
 // window, and, for a window, the labels it draws among its children.
-class AccessibleObject final : public IAccessible {
+class AccessibleObject final : public ComObject<IAccessible, IDispatch> {
 public:
     AccessibleObject(HWND handle, ComReference<IAccessible> standard, std::wstring name, LONG role,
                      std::vector<Child> children, Shape shape)
@@ -155,23 +156,6 @@ public:
           role_(role),
           children_(std::move(children)),
           shape_(shape) {}
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (id != __uuidof(IUnknown) && id != __uuidof(IDispatch) && id != __uuidof(IAccessible))
-            return E_NOINTERFACE;
-        *object = static_cast<IAccessible*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
 
     // IDispatch: readers call IAccessible itself.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -371,7 +355,6 @@ private:
         return findElement(id) ? S_FALSE : E_INVALIDARG;
     }
 
-    LONG references_ = 1;
     HWND handle_;
     ComReference<IAccessible> standard_;
     std::wstring name_;  // empty: the standard object's

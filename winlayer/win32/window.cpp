@@ -16,6 +16,7 @@
 #include "winlayer/placement.h"
 #include "winlayer/text_rules.h"
 #include "winlayer/win32/accessible.h"
+#include "winlayer/win32/com_object.h"
 #include "winlayer/win32/system_library.h"
 #include "winlayer/win32/failed_request.h"
 #include "winlayer/win32/wide.h"
@@ -254,24 +255,9 @@ void deleteWordBefore(HWND edit) {
 // taken as a paste (insertPasted) at the character where it is dropped, undoable. The native
 // edit control takes no drop by itself. Only text is taken, and only while the box's
 // window takes input; over the box the drag shows as a copy.
-class BoxDropTarget final : public IDropTarget {
+class BoxDropTarget final : public ComObject<IDropTarget> {
 public:
     explicit BoxDropTarget(HWND edit) : edit_(edit) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (id != __uuidof(IUnknown) && id != __uuidof(IDropTarget)) return E_NOINTERFACE;
-        *object = static_cast<IDropTarget*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL at,
                                         DWORD* effect) override {
@@ -331,7 +317,6 @@ private:
         return first + ((LOWORD(found) - first) & 0xFFFF);
     }
 
-    LONG references_ = 1;
     HWND edit_;
     bool offered_ = false;  // the drag over the box holds text
 };

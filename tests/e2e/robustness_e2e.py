@@ -11,7 +11,8 @@ import unittest
 from deadlines import scaled
 from desktop import DesktopTest, centre, only_on, wait_until
 from processes import MiB, limit_growth, start
-from sessions import FrontdualWalk, handled_so_far, open_context_menu, popup_menus, right_click
+from sessions import (FrontdualWalk, handled_so_far, open_context_menu, popup_menus, right_click,
+                      visible_windows_of)
 from windows import (BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, LOCAL_ROWS, MODE, ONLINE,
                      ONLINE_ROWS)
 
@@ -334,8 +335,7 @@ class MemoryRunsOutAsAWindowOpens(DesktopTest):
         _NET_WM_NAME. With memory this short the toolkit may write the older WM_NAME, which
         xdotool's search reads, as "???"."""
         return any(f'= "{BOX}"' in self.desktop.prop(window, "_NET_WM_NAME")
-                   for window in self.desktop.run("xdotool", "search", "--onlyvisible",
-                                                  "--classname", "^frontdual$").split())
+                   for window in visible_windows_of(self.desktop, FRONTDUAL))
 
     def test_frontdual_opening_a_window(self):
         walk = FrontdualWalk(self.desktop)

@@ -462,6 +462,7 @@ class WineDesktop(Desktop):
         subprocess.run([str(WINE_PREFIX_SCRIPT), self.prefix], check=True)
         super().start(attempts)
         self.end_wineserver()
+        self.start_services()
         return self
 
     def stop(self):
@@ -475,6 +476,32 @@ class WineDesktop(Desktop):
         subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=False)
 
+    def start_services(self, attempts=3):
+        """Wine's own services (its server, and explorer.exe with the desktop and its monitors)
+        started on this display before a program is, as Windows' are running before any program
+        starts. Started together with a program on a loaded machine, Wine once gave that program
+        its stand-in monitor of 1024 x 768, which it makes when its display driver is not yet
+        loaded, and the window opened centred on a screen that was not there. So the services
+        start first, again if Win32 does not see this desktop's screen, and are kept for a minute
+        past the last program, so that the programs of one test find them running."""
+        screen = (0, 0) + tuple(self.size)
+        for _ in range(attempts):
+            subprocess.run(["wineserver", "-p60"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            try:
+                wait_until(lambda: self.primary_monitor() == screen, 30,
+                           "Win32 to see the screen")
+                return
+            except TimeoutError:
+                seen = self.primary_monitor()
+                self.end_wineserver()
+        raise RuntimeError(f"Wine saw the primary monitor at {seen}, not {screen}")
+
+    def primary_monitor(self):
+        """The primary monitor as Win32 sees it: (left, top, width, height), or None."""
+        said = self.ask_win32("--monitor")
+        return tuple(map(int, said.split()[1:])) if said else None
+
     def launch(self, command, extra_env=None, stderr=subprocess.DEVNULL, session_bus=True):
         command = [command] if isinstance(command, (str, os.PathLike)) else list(command)
         if str(command[0]).endswith(".exe"):
@@ -487,21 +514,27 @@ class WineDesktop(Desktop):
         """Win32's own view of the window titled `title`: {"outer": (left, top, width, height),
         "client": (left, top, width, height)} in screen pixels, "focus": (1,) when the focus is
         in it, and "text": a message box's message; {} while there is no such window."""
-        # Into a file, not a pipe: a process that Wine starts on the way (the virtual desktop's
-        # explorer.exe, a winedevice.exe) inherits the output and would hold a pipe open for ever.
-        with tempfile.TemporaryFile() as output:
-            result = subprocess.run(["wine", WINDOW_PLACES, title], env=self.env, stdout=output,
-                                    stderr=subprocess.DEVNULL, check=False)
-            if result.returncode != 0:
-                return {}
-            output.seek(0)
-            said = output.read().decode(errors="replace")
+        said = self.ask_win32(title)
+        if said is None:
+            return {}
         # The text comes last and may hold line breaks; the C runtime writes each as CR LF.
         numbers, _, text = said.replace("\r\n", "\n").partition("\ntext ")
         places = {kind: tuple(map(int, rest))
                   for kind, *rest in map(str.split, numbers.splitlines())}
         places["text"] = text.removesuffix("\n")
         return places
+
+    def ask_win32(self, argument):
+        """What window_places prints for `argument`, or None where it finds nothing."""
+        # Into a file, not a pipe: a process that Wine starts on the way (the virtual desktop's
+        # explorer.exe, a winedevice.exe) inherits the output and would hold a pipe open for ever.
+        with tempfile.TemporaryFile() as output:
+            result = subprocess.run(["wine", WINDOW_PLACES, argument], env=self.env,
+                                    stdout=output, stderr=subprocess.DEVNULL, check=False)
+            if result.returncode != 0:
+                return None
+            output.seek(0)
+            return output.read().decode(errors="replace")
 
     def wait_active(self, title, timeout=None):
         """Waits until the window titled `title` is active and Wine has put the focus in it: the
@@ -555,11 +588,13 @@ class WineDesktop(Desktop):
         self.run("wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
                  "/t", "REG_DWORD", "/d", str(dpi), "/f")
         self.end_wineserver()
+        self.start_services()
         try:
             yield
         finally:
             self.end_wineserver()
-            subprocess.run([str(WINE_PREFIX_SCRIPT), self.prefix], check=True)
+            # On this display: Wine keeps the monitors its services last saw in the prefix.
+            subprocess.run([str(WINE_PREFIX_SCRIPT), self.prefix], env=self.env, check=True)
 
 
 # The desktops every suite runs on: E2E_DESKTOP names the one of this run.

@@ -6,7 +6,8 @@
 // window (else "active 0"), "handle H" its handle and "popup H" the handle of the window that its
 // taskbar button or a click on it brings forward (GetLastActivePopup: itself, or the window it
 // owns that was active last), then "text " and, for a message box, its message in UTF-8; or
-// nothing and exit code 1.
+// nothing and exit code 1. `window_places --monitor` prints "monitor LEFT TOP WIDTH HEIGHT", the
+// primary monitor as Win32 knows it.
 // The X window that Wine shows is the outer rectangle; where the client area begins inside it is
 // the frame's business, which differs between Wine's and Windows' themes, so the tests ask. And
 // the window manager makes a window active a moment before Wine has given the focus to a control
@@ -22,6 +23,17 @@ int main() {
     // The title as UTF-16 from the command line itself: main's argv holds it in the ANSI code
     // page, which has no "订阅".
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (count == 2 && lstrcmpW(arguments[1], L"--monitor") == 0) {
+        LocalFree(arguments);
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
+            return 1;
+        const RECT& area = info.rcMonitor;
+        std::printf("monitor %ld %ld %ld %ld\n", area.left, area.top, area.right - area.left,
+                    area.bottom - area.top);
+        return 0;
+    }
     HWND window = count == 2 ? FindWindowW(nullptr, arguments[1]) : nullptr;
     LocalFree(arguments);
     if (!window || !IsWindowVisible(window)) return 1;

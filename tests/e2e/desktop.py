@@ -545,10 +545,31 @@ class WineDesktop(Desktop):
         the window manager gives it, since Wine's X11 driver leaves a managed window's activation
         to the window manager. Nothing here activates a window: a modal window is owned by the
         window it blocks, so openbox focuses it as a transient for the focused window, and a
-        window that the program did not bring forward times out."""
+        window that the program did not bring forward times out.
+
+        On a loaded machine Wine under openbox has now and then left a window that Win32 made
+        foreground, active and focused without the X focus, with no window active at all, once
+        the information box before it had closed: the window shows in front and takes no keys
+        until the user clicks it or picks it in the task bar. If that lasts five seconds, the
+        window is picked as a task bar does (_NET_ACTIVE_WINDOW), once."""
         timeout = timeout or self.START_TIMEOUT
         window = self.wait_window(title, timeout)
-        active = lambda: self.run("xdotool", "getactivewindow").strip() == str(window)
+        stranded = {}
+
+        def active():
+            shown = self.run("xdotool", "getactivewindow").strip()
+            if shown == str(window):
+                return True
+            if shown or "picked" in stranded or not self.in_front(title):
+                stranded.pop("since", None)
+                return False
+            since = stranded.setdefault("since", time.monotonic())
+            if time.monotonic() - since > scaled(5):
+                print(f"{title}: in front in Win32 without the X focus; picked", file=sys.stderr)
+                self.run("xdotool", "windowactivate", str(window))
+                stranded["picked"] = True
+            return False
+
         try:
             wait_until(active, timeout, f"{title} to be active")
         except TimeoutError as error:
@@ -562,6 +583,11 @@ class WineDesktop(Desktop):
         wait_until(lambda: self.places(title).get("focus") == (1,), timeout,
                    f"the focus in {title}")
         return window
+
+    def in_front(self, title):
+        """Whether Win32 has the window titled `title` foreground and active, with the focus."""
+        places = self.places(title)
+        return all(places.get(kind) == (1,) for kind in ("foreground", "active", "focus"))
 
     def wait_focused(self, title, timeout=None):
         return self.wait_active(title, timeout)

@@ -45,13 +45,8 @@ class VirtualDesktop(WineDesktop):
     def wait_active(self, title, timeout=None):
         """Waits until Win32's foreground window and its thread's active window is the window
         titled `title`, with the focus in it; returns the title."""
-        def in_front():
-            places = self.places(title)
-            return (places.get("foreground"), places.get("active"), places.get("focus")) == \
-                ((1,), (1,), (1,))
-
         try:
-            wait_until(in_front, timeout or 60, f"{title} in front")
+            wait_until(lambda: self.in_front(title), timeout or 60, f"{title} in front")
         except TimeoutError as error:
             raise AssertionError(f"{error}: Win32 sees {self.places(title)}") from None
         return title

@@ -27,7 +27,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "winlayer/qt/window.h"
@@ -249,13 +251,20 @@ enum class Read { Done, Failed, TooLarge };
 
 // Asks the kernel for huge pages under a large text's buffer: its first touch is most of a large
 // paste's time, 0.7 to 0.85 s for 200 MB of ordinary pages here and about a quarter of that with
-// huge pages, which this kernel, like Debian's, gives only to memory that asks for them.
-void askForHugePages(const void* data, qsizetype bytes) {
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t from = (start + huge - 1) & ~(huge - 1);
-    const std::uintptr_t to = (start + std::uintptr_t(bytes)) & ~(huge - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+// huge pages, which this kernel, like Debian's, gives only to memory that asks for them. The
+// advice covers the buffer's whole mapping or nothing: advice on a part splits the mapping, and
+// the C library can then no longer grow it where it lies (mremap) but copies it into fresh memory
+// at every doubling. A buffer this large is a mapping of its own, from the C library's chunk
+// header before Qt's to the end of the usable size; anything else is left alone.
+void askForHugePages(QString& text) {
+    auto* allocation = reinterpret_cast<char*>(text.data_ptr().d_ptr());
+    if (!allocation || text.capacity() < qsizetype{4} << 20) return;
+    constexpr std::uintptr_t chunkHeader = 2 * sizeof(std::size_t);
+    const auto start = reinterpret_cast<std::uintptr_t>(allocation) - chunkHeader;
+    const auto end = reinterpret_cast<std::uintptr_t>(allocation) + malloc_usable_size(allocation);
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (start % page != 0 || end % page != 0) return;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 // The text of an answer, decoded piece by piece as the pieces come: while the owner puts the next
@@ -274,7 +283,7 @@ public:
         if (units <= text_.capacity()) return;
         text_.resize(used_);
         text_.reserve(std::min(std::max(units, 2 * text_.capacity()), pasteCap));
-        askForHugePages(text_.constData(), text_.capacity() * qsizetype{sizeof(QChar)});
+        askForHugePages(text_);
     }
 
     void append(const char* data, qsizetype length) {

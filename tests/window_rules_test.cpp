@@ -376,6 +376,32 @@ TEST(TextRules, APasteEndsAtItsFirstLineEndOrZeroAndALabelIsSpokenWithoutMnemoni
     }
 }
 
+// A long paste is looked through a block at a time: its end is found at, just before and just
+// after a block's edge, after a block that holds a low unit which ends nothing (a tab), and
+// past bytes of Chinese characters, which are negative as a signed char.
+TEST(TextRules, ALongPasteEndsAtItsFirstLineEndWhereverItLies) {
+    const std::u16string link = u"https://a.example/s?" + std::u16string(300, u'x');
+    const std::u16string chinese = u"订阅" + std::u16string(200, u'中');
+    for (const std::u16string& text : {link, chinese}) {
+        for (const std::size_t at : {0, 1, 63, 64, 65, 127, 128, 200}) {
+            for (const char16_t end : {u'\n', u'\r', u'\0'}) {
+                std::u16string pasted = text;
+                pasted[at] = end;
+                pasted[at / 2] = at >= 2 ? u'\t' : pasted[at / 2];
+                const std::wstring wide(pasted.begin(), pasted.end());
+                const std::string utf8 = toUtf8(pasted);
+                SCOPED_TRACE(at);
+                EXPECT_EQ(winlayer::pastedLength(std::u16string_view(pasted)), at);
+                EXPECT_EQ(winlayer::pastedLength(std::wstring_view(wide)), at);
+                EXPECT_EQ(winlayer::pastedLength(std::string_view(utf8)),
+                          utf8.find_first_of(std::string_view("\0\r\n", 3)));
+            }
+        }
+        EXPECT_EQ(winlayer::pastedLength(std::u16string_view(text)), text.size());
+        EXPECT_EQ(winlayer::pastedLength(std::string_view(toUtf8(text))), toUtf8(text).size());
+    }
+}
+
 TEST_F(WindowRules, TheCreatedEventRunsWhileTheWindowIsHiddenAndMayCloseIt) {
     WindowTemplate greeting = plain;
     bool shownDuringCreated = true;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace winlayer {
 
@@ -18,11 +19,23 @@ namespace winlayer {
 // subscription link is one line, and one copied from a list or a file usually comes with its
 // line end ("link⏎"), which must not become part of the link; what follows is another line, not
 // more of this one. A text ends at a zero on its way to a link, so "abc\0def" is "abc".
+// A 100 MB paste is looked through in blocks: every unit that ends it is below 14, and a block
+// whose least unit is not that low, nearly every block of a link, is passed over without a
+// branch a unit, which compilers turn into vector instructions.
 template <typename Unit>
 std::size_t pastedLength(std::basic_string_view<Unit> pasted) {
-    const auto end = std::find_if(pasted.begin(), pasted.end(), [](Unit unit) {
-        return unit == Unit('\0') || unit == Unit('\r') || unit == Unit('\n');
-    });
+    using Bits = std::make_unsigned_t<Unit>;
+    constexpr std::size_t block = 64;
+    std::size_t start = 0;
+    for (; pasted.size() - start >= block; start += block) {
+        Bits least = Bits(~Bits(0));
+        for (std::size_t i = start; i < start + block; ++i)
+            least = std::min(least, Bits(pasted[i]));
+        if (least < 14) break;
+    }
+    const auto end = std::find_if(
+        pasted.begin() + std::ptrdiff_t(start), pasted.end(),
+        [](Unit unit) { return unit == Unit('\0') || unit == Unit('\r') || unit == Unit('\n'); });
     return static_cast<std::size_t>(end - pasted.begin());
 }
 

@@ -547,11 +547,11 @@ class WineDesktop(Desktop):
         window it blocks, so openbox focuses it as a transient for the focused window, and a
         window that the program did not bring forward times out.
 
-        On a loaded machine Wine under openbox has now and then left a window that Win32 made
-        foreground, active and focused without the X focus, with no window active at all, once
-        the information box before it had closed: the window shows in front and takes no keys
-        until the user clicks it or picks it in the task bar. If that lasts five seconds, the
-        window is picked as a task bar does (_NET_ACTIVE_WINDOW), once."""
+        On a loaded machine Wine under openbox often leaves a window that Win32 made foreground,
+        active and focused without the X focus once the information box before it has closed
+        (X's active window is then a nameless window of Wine's, or none): the window shows in
+        front and takes no keys until the user clicks it or picks it in the task bar. If that
+        lasts five seconds, the window is picked as a task bar does (_NET_ACTIVE_WINDOW), once."""
         timeout = timeout or self.START_TIMEOUT
         window = self.wait_window(title, timeout)
         stranded = {}
@@ -560,12 +560,13 @@ class WineDesktop(Desktop):
             shown = self.run("xdotool", "getactivewindow").strip()
             if shown == str(window):
                 return True
-            if shown or "picked" in stranded or not self.in_front(title):
+            if "picked" in stranded or not self.in_front(title):
                 stranded.pop("since", None)
                 return False
             since = stranded.setdefault("since", time.monotonic())
             if time.monotonic() - since > scaled(5):
-                print(f"{title}: in front in Win32 without the X focus; picked", file=sys.stderr)
+                print(f"{title}: in front in Win32 without the X focus (X's active window: "
+                      f"{shown or 'none'}); picked", file=sys.stderr)
                 self.run("xdotool", "windowactivate", str(window))
                 stranded["picked"] = True
             return False

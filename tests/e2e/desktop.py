@@ -428,6 +428,8 @@ class Desktop:
 WINE_PREFIX = os.path.abspath(os.environ.get("WINE_PREFIX", "build-windows/wineprefix"))
 WINE_PREFIX_SCRIPT = Path(__file__).resolve().parents[2] / "scripts/lib/wine-prefix"
 WINDOW_PLACES = os.environ.get("WINDOW_PLACES", "build-windows/tests/window_places.exe")
+# edit_lengths tells what each edit box of a window holds without the clipboard (tests/support).
+EDIT_LENGTHS = os.environ.get("EDIT_LENGTHS", "build-windows/tests/edit_lengths.exe")
 
 
 class WineDesktop(Desktop):
@@ -584,6 +586,30 @@ class WineDesktop(Desktop):
         wait_until(lambda: self.places(title).get("focus") == (1,), timeout,
                    f"the focus in {title}")
         return window
+
+    def edit_lengths(self, title):
+        """{(left, top): length} of the edit boxes of the window titled `title`: each one's place
+        in the client area and the length of its text in UTF-16 units, once the window's thread
+        answers again (it has finished a click's work)."""
+        output = subprocess.run(["wine", EDIT_LENGTHS, title], env=self.env, capture_output=True,
+                                text=True, check=True, timeout=scaled(180)).stdout
+        return {(int(left), int(top)): int(length)
+                for _, left, top, length in map(str.split, output.splitlines())}
+
+    def paste_whole(self, window, title, box, text):
+        """Pastes the one-line `text` into the box at `box` and waits until the box holds all of
+        it, so that a click after it finds it there. A paste of megabytes through Wine's bridge
+        from the X clipboard can take long on a loaded machine, and once a box was seen holding
+        nothing after it; after a minute the paste is made again, as a user would make it."""
+        held = lambda: self.edit_lengths(title)[tuple(box[:2])] == len(text)
+        for attempt in range(2):
+            self.paste(window, box, text.encode())
+            try:
+                wait_until(held, 60, f"{title} to hold the pasted {len(text)} characters")
+                return
+            except TimeoutError:
+                if attempt:
+                    raise
 
     def in_front(self, title):
         """Whether Win32 has the window titled `title` foreground and active, with the focus."""

@@ -136,7 +136,7 @@ class OutOfMemory(ProgramTest):
     def test_the_report_names_the_byte_count_and_the_process_ends_with_minus_one(self):
         row = LITE_ROWS[0]
         source = "https://example.com/" + "a" * (2 << 20)
-        self.desktop.paste(self.first_window, row.source, source.encode())
+        self.desktop.paste_whole(self.first_window, LITE, row.source, source)
         self.desktop.click_in(self.first_window, *centre(row.button))
         self.desktop.wait_active("错误")
         # Reading the box's text asks for its length in bytes and one more for the zero.

@@ -5,7 +5,6 @@ programs under Wine (E2E_DESKTOP). Each program runs on a session bus of its own
 (dbus-run-session), so its accessibility bridge finds one as on a desktop."""
 import os
 import re
-import subprocess
 import unittest
 
 from deadlines import scaled
@@ -16,7 +15,6 @@ from sessions import (FrontdualWalk, handled_so_far, open_context_menu, popup_me
 from windows import (BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, LOCAL_ROWS, MODE, ONLINE,
                      ONLINE_ROWS)
 
-EDIT_LENGTHS = os.environ.get("EDIT_LENGTHS", "build-windows/tests/edit_lengths.exe")
 
 
 class CloseWithContextMenuOpen(DesktopTest):
@@ -165,16 +163,8 @@ class MemoryRunsOut(DesktopTest):
         that form in a std::wstring one longer, and its UTF-8 form with its zero."""
         return {(len(text) + 1) * 2, (len(text) + 2) * 2, len(text) + 1}
 
-    def edit_lengths(self):
-        """{(left, top): length} of the window's edit boxes, once its thread answers again."""
-        output = subprocess.run(["wine", EDIT_LENGTHS, LITE], env=self.desktop.env,
-                                capture_output=True, text=True, check=True,
-                                timeout=scaled(180)).stdout
-        return {(int(left), int(top)): int(length)
-                for _, left, top, length in map(str.split, output.splitlines())}
-
     def length(self, box):
-        return self.edit_lengths()[tuple(box[:2])]
+        return self.desktop.edit_lengths(LITE)[tuple(box[:2])]
 
     def launch_frontlite(self):
         self.program = start(self, FRONTLITE)

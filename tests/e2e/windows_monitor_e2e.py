@@ -31,7 +31,6 @@ METRICS = {"CaptionHeight": 30, "BorderWidth": 8, "PaddedBorderWidth": 4}
 # local window's Base64 box, the online window's last rule).
 CONTENT = {LITE: (312, 496), MODE: (248, 168), LOCAL: (312, 312), ONLINE: (336, 624)}
 SCREEN = (1920, 1080)
-EDIT_LENGTHS = os.environ.get("EDIT_LENGTHS", "build-windows/tests/edit_lengths.exe")
 MONITOR_DENSITY_FRONTLITE = os.environ.get(
     "MONITOR_DENSITY_FRONTLITE", "build-windows/tests/monitor_density_frontlite.exe")
 DPI_CHANGED_FRONTLITE = os.environ.get(
@@ -74,10 +73,7 @@ class LargeFrames(unittest.TestCase):
 
     def boxes(self, title):
         """(left, top) in the client area of each edit box of the window titled `title`."""
-        output = subprocess.run(["wine", EDIT_LENGTHS, title], env=self.desktop.env,
-                                capture_output=True, text=True, check=True, timeout=180).stdout
-        return sorted((int(left), int(top)) for _, left, top, _ in map(str.split,
-                                                                      output.splitlines()))
+        return sorted(self.desktop.edit_lengths(title))
 
     def check_content_inside(self, title, places, dpi):
         client = places["client"]

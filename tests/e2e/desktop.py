@@ -482,8 +482,8 @@ class WineDesktop(Desktop):
         """Wine's own services (its server, and explorer.exe with the desktop and its monitors)
         started on this display before a program is, as Windows' are running before any program
         starts. Started together with a program on a loaded machine, Wine once gave that program
-        its stand-in monitor of 1024 x 768, which it makes when its display driver is not yet
-        loaded, and the window opened centred on a screen that was not there. So the services
+        its stand-in monitor of 1024 x 768, which it makes where it has no display and keeps in
+        the prefix, and the window opened centred on a screen that was not there. So the services
         start first, again if Win32 does not see this desktop's screen, and are kept for a minute
         past the last program, so that the programs of one test find them running."""
         screen = (0, 0) + tuple(self.size)
@@ -599,8 +599,9 @@ class WineDesktop(Desktop):
     def paste_whole(self, window, title, box, text):
         """Pastes the one-line `text` into the box at `box` and waits until the box holds all of
         it, so that a click after it finds it there. A paste of megabytes through Wine's bridge
-        from the X clipboard can take long on a loaded machine, and once a box was seen holding
-        nothing after it; after a minute the paste is made again, as a user would make it."""
+        from the X clipboard can take long on a loaded machine, and once a click right after
+        Ctrl+V found no 2 MiB link to report on; if the box does not hold the text within a
+        minute (times the load factor), the paste is made again, as a user would make it."""
         held = lambda: self.edit_lengths(title)[tuple(box[:2])] == len(text)
         for attempt in range(2):
             self.paste(window, box, text.encode())

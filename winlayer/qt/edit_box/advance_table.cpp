@@ -1,6 +1,7 @@
 #include "winlayer/qt/edit_box/advance_table.h"
 
 #include <QString>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -49,19 +50,18 @@ AdvanceTable::AdvanceTable(const QFont& font) : metrics_(font) {
     for (char16_t c = 0; c < 256; ++c) {
         // A soft hyphen is nothing inside a word and a hyphen at a break: it is shaped.
         const bool inTable = (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c != 0xad);
-        latin1_[c] = inTable ? metrics_.horizontalAdvance(QString(QChar(c))) : notInTable;
+        latin1_[c] = inTable ? measure(QString(QChar(c))) : unitsNotInTable;
         if (inTable) characters.push_back(c);
     }
     // Every ordered pair, shaped in runs of 64 pairs; a run whose width is not the sum of its
-    // advances is looked at pair by pair. Both sides add up multiples of 1/64 pixel, so they
-    // are compared exactly.
+    // advances is looked at pair by pair.
     QString run;
-    qreal sum = 0;
+    Units sum = 0;
     const auto check = [&] {
-        if (metrics_.horizontalAdvance(run) != sum) {
+        if (measure(run) != sum) {
             for (qsizetype i = 0; i + 1 < run.size(); ++i) {
                 const char16_t a = run[i].unicode(), b = run[i + 1].unicode();
-                if (metrics_.horizontalAdvance(run.mid(i, 2)) != latin1_[a] + latin1_[b]) {
+                if (measure(run.mid(i, 2)) != latin1_[a] + latin1_[b]) {
                     joinedPair_.set(a * 256 + b);
                     anyJoinedPair_ = true;
                 }
@@ -89,46 +89,65 @@ std::shared_ptr<AdvanceTable> AdvanceTable::of(const QFont& font) {
     return entry;
 }
 
-qreal AdvanceTable::advance(char32_t c) {
+AdvanceTable::Units AdvanceTable::measure(const QString& text) const {
+    // The font engine measures in 64ths of a pixel; the metrics give them as a real number.
+    return Units(std::lround(metrics_.horizontalAdvance(text) * 64));
+}
+
+AdvanceTable::Units AdvanceTable::units(char32_t c) {
     if (c < 256) return latin1_[c];
-    if (c >= 0x110000) return notInTable;
+    if (c >= 0x110000) return unitsNotInTable;
     std::unique_ptr<Page>& page = pages_[c / 256];
     if (!page) {
         page = std::make_unique<Page>();
         page->fill(notMeasuredYet);
     }
-    qreal& entry = (*page)[c % 256];
+    Units& entry = (*page)[c % 256];
     if (entry == notMeasuredYet) {
-        entry = standsAlone(c) ? metrics_.horizontalAdvance(QString::fromUcs4(&c, 1)) : notInTable;
+        entry = standsAlone(c) ? measure(QString::fromUcs4(&c, 1)) : unitsNotInTable;
     }
     return entry;
 }
 
+qreal AdvanceTable::advance(char32_t c) {
+    const Units added = units(c);
+    return added < 0 ? notInTable : qreal(added) / 64;
+}
+
 qreal AdvanceTable::sum(QStringView text) {
-    qreal width = 0;
+    // A hundred-megabyte paste is added up here character by character: each kind of character
+    // takes the fewest steps it can, and one met for the first time is measured by units().
+    std::int64_t width = 0;
     char16_t previous = 0;  // the Latin-1 character before, or 0
     bool eastAsian = false, pictograph = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
+    const char16_t* const end = text.utf16() + text.size();
+    for (const char16_t* at = text.utf16(); at != end;) {
+        const char16_t u = *at++;
         if (u < 256) {
-            if (latin1_[u] < 0) return notInTable;
-            if (anyJoinedPair_ && joinedPair_.test(previous * 256 + u)) return notInTable;
-            width += latin1_[u];
+            const Units added = latin1_[u];
+            if (added < 0 || (anyJoinedPair_ && joinedPair_[previous * 256 + u])) return notInTable;
+            width += added;
             previous = u;
             continue;
         }
         previous = 0;
         char32_t c = u;
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(u, text[++i].unicode());
+        if (QChar::isHighSurrogate(u) && at != end && QChar::isLowSurrogate(*at)) {
+            c = QChar::surrogateToUcs4(u, *at++);
+            (isPictograph(c) ? pictograph : eastAsian) = true;
+        } else {
+            // In the basic plane only East Asian characters are in the table.
+            eastAsian = true;
         }
-        const qreal added = advance(c);
-        if (added < 0) return notInTable;
-        (isPictograph(c) ? pictograph : eastAsian) = true;
-        if (pictograph && eastAsian) return notInTable;
+        const Page* page = pages_[c / 256].get();
+        Units added = page ? (*page)[c % 256] : notMeasuredYet;
+        if (added < 0) {
+            if (added == notMeasuredYet) added = units(c);
+            if (added < 0) return notInTable;
+        }
         width += added;
     }
-    return width;
+    return pictograph && eastAsian ? notInTable : qreal(width) / 64;
 }
 
 }  // namespace winlayer::qt

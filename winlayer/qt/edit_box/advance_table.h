@@ -16,6 +16,7 @@
 #include <QStringView>
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <memory>
 
 namespace winlayer::qt {
@@ -36,8 +37,15 @@ public:
     qreal advance(char32_t c);
 
 private:
-    static constexpr qreal notMeasuredYet = -2;
-    using Page = std::array<qreal, 256>;
+    // Advances are kept as the font engine gives them, in 64ths of a pixel, and added up as
+    // integers, exactly, a character in a step or two.
+    using Units = std::int32_t;
+    static constexpr Units unitsNotInTable = -1;
+    static constexpr Units notMeasuredYet = -2;
+    using Page = std::array<Units, 256>;
+
+    Units measure(const QString& text) const;
+    Units units(char32_t c);
 
     QFontMetricsF metrics_;
     Page latin1_;

@@ -2,11 +2,13 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QPainter>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QWindow>
 
 #include "support/widget_test.h"
 #include "winlayer/qt/text.h"
+#include "winlayer/qt/x11/utf8_pieces.h"
 
 namespace {
 
@@ -321,6 +323,44 @@ TEST_F(WindowLayer, RunTimeErrorReportNamesTheFailureThenEndsWithMinusOne) {
         },
         testing::ExitedWithCode(255),
         "错误\\|运行时出错!.*错误信息：载入启动窗口失败\\|1\\|1\\|确定\\|1");
+}
+
+// A paste's text comes in pieces cut anywhere, a character's bytes included: however it is cut,
+// it decodes to what Qt's decoder makes of the whole, ill-formed bytes included.
+TEST(Utf8Pieces, DecodeAsQtDecodesTheWholeWhereverThePiecesAreCut) {
+    const std::string cases[] = {
+        "https://example.com/sub?token=0123456789abcdefghijklmnopqrstuvwxyz&flag=clash",
+        "https://例子.测试/订阅?名字=中文😀🎉é",
+        "\xef\xbb\xbf" "a byte order mark first, and \xef\xbb\xbf one inside",
+        "stray \x80\xbf, overlong \xc0\xaf \xe0\x80\xaf, surrogate \xed\xa0\x80, past 10FFFF \xf4\x90\x80\x80",
+        "not continued \xe4\xb8 then ASCII, \xf0\x9f\x98 then Chinese 中, bad leads \xf8\xff\xc1",
+        "cut short at the end \xf0\x9f\x98",
+    };
+    const auto decoded = [](const std::vector<std::string_view>& pieces) {
+        std::u16string out;
+        winlayer::qt::Utf8Pieces decoder;
+        for (std::string_view piece : pieces) {
+            const std::size_t used = out.size();
+            out.resize(used + winlayer::qt::Utf8Pieces::maxUnits(piece.size()));
+            out.resize(std::size_t(decoder.append(out.data() + used, piece) - out.data()));
+        }
+        const std::size_t used = out.size();
+        out.resize(used + winlayer::qt::Utf8Pieces::maxUnits(0));
+        out.resize(std::size_t(decoder.finish(out.data() + used) - out.data()));
+        return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
+    };
+    for (const std::string& text : cases) {
+        QStringDecoder qt(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString whole = qt(QByteArrayView(text.data(), qsizetype(text.size())));
+        const std::string_view bytes(text);
+        EXPECT_EQ(decoded({bytes}), whole) << text;
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+            EXPECT_EQ(decoded({bytes.substr(0, cut), bytes.substr(cut)}), whole) << text << " cut at " << cut;
+        }
+        std::vector<std::string_view> oneByteEach;
+        for (std::size_t i = 0; i < bytes.size(); ++i) oneByteEach.push_back(bytes.substr(i, 1));
+        EXPECT_EQ(decoded(oneByteEach), whole) << text << " a byte at a time";
+    }
 }
 
 }  // namespace

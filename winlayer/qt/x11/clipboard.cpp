@@ -33,6 +33,7 @@
 #include <xcb/xcb.h>
 
 #include "winlayer/qt/window.h"
+#include "winlayer/qt/x11/utf8_pieces.h"
 #include "winlayer/qt/x11/x11_window_manager.h"
 
 namespace winlayer::qt {
@@ -272,29 +273,41 @@ void askForHugePages(QString& text) {
 // ever made. A character split between two pieces is decoded once the second has come.
 class DecodedText {
 public:
-    explicit DecodedText(bool utf8)
-        : decoder_(utf8 ? QStringDecoder::Utf8 : QStringDecoder::Latin1) {}
+    explicit DecodedText(bool utf8) : utf8_(utf8) {}
 
     qsizetype bytes() const { return bytes_; }
 
     // Room for `units` UTF-16 units in all, grown by doubling so that many pieces are copied a
-    // few times, not once each; never more than the cap (a character is at least one byte).
+    // few times, not once each; past the cap only as far as asked (a character is at least one
+    // byte, and the last one split may become a replacement character).
     void makeRoom(qsizetype units) {
         if (units <= text_.capacity()) return;
         text_.resize(used_);
-        text_.reserve(std::min(std::max(units, 2 * text_.capacity()), pasteCap));
+        text_.reserve(std::max(units, std::min(2 * text_.capacity(), pasteCap)));
         askForHugePages(text_);
     }
 
     void append(const char* data, qsizetype length) {
         bytes_ += length;
-        makeRoom(used_ + length);  // a byte decodes to one unit at most
-        text_.resize(used_ + length);
+        const qsizetype most = qsizetype(Utf8Pieces::maxUnits(std::size_t(length)));
+        makeRoom(used_ + most);
+        text_.resize(used_ + most);
         QChar* start = text_.data();
-        used_ = decoder_.appendToBuffer(start + used_, QByteArrayView(data, length)) - start;
+        if (utf8_) {
+            auto* units = reinterpret_cast<char16_t*>(start);
+            used_ = utf8Pieces_.append(units + used_, {data, std::size_t(length)}) - units;
+        } else {
+            used_ = latin1_.appendToBuffer(start + used_, QByteArrayView(data, length)) - start;
+        }
     }
 
     QString take() {
+        if (utf8_) {
+            makeRoom(used_ + qsizetype(Utf8Pieces::maxUnits(0)));
+            text_.resize(used_ + qsizetype(Utf8Pieces::maxUnits(0)));
+            auto* units = reinterpret_cast<char16_t*>(text_.data());
+            used_ = utf8Pieces_.finish(units + used_) - units;
+        }
         text_.resize(used_);
         // Some owners end a text with a zero byte, as C strings are.
         if (text_.endsWith(QChar(0))) text_.chop(1);
@@ -302,7 +315,9 @@ public:
     }
 
 private:
-    QStringDecoder decoder_;
+    bool utf8_;
+    Utf8Pieces utf8Pieces_;
+    QStringDecoder latin1_{QStringDecoder::Latin1};
     QString text_;
     qsizetype used_ = 0;   // units of text_ decoded so far
     qsizetype bytes_ = 0;  // taken from the owner so far

@@ -341,11 +341,11 @@ TEST(Utf8Pieces, DecodeAsQtDecodesTheWholeWhereverThePiecesAreCut) {
         winlayer::qt::Utf8Pieces decoder;
         for (std::string_view piece : pieces) {
             const std::size_t used = out.size();
-            out.resize(used + winlayer::qt::Utf8Pieces::maxUnits(piece.size()));
+            out.resize(used + decoder.maxUnits(piece.size()));
             out.resize(std::size_t(decoder.append(out.data() + used, piece) - out.data()));
         }
         const std::size_t used = out.size();
-        out.resize(used + winlayer::qt::Utf8Pieces::maxUnits(0));
+        out.resize(used + decoder.maxUnits(0));
         out.resize(std::size_t(decoder.finish(out.data() + used) - out.data()));
         return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
     };

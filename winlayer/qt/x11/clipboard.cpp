@@ -278,18 +278,17 @@ public:
     qsizetype bytes() const { return bytes_; }
 
     // Room for `units` UTF-16 units in all, grown by doubling so that many pieces are copied a
-    // few times, not once each; past the cap only as far as asked (a character is at least one
-    // byte, and the last one split may become a replacement character).
+    // few times, not once each; never more than the cap (a byte decodes to one unit at most).
     void makeRoom(qsizetype units) {
         if (units <= text_.capacity()) return;
         text_.resize(used_);
-        text_.reserve(std::max(units, std::min(2 * text_.capacity(), pasteCap)));
+        text_.reserve(std::min(std::max(units, 2 * text_.capacity()), pasteCap));
         askForHugePages(text_);
     }
 
     void append(const char* data, qsizetype length) {
         bytes_ += length;
-        const qsizetype most = qsizetype(Utf8Pieces::maxUnits(std::size_t(length)));
+        const qsizetype most = utf8_ ? qsizetype(utf8Pieces_.maxUnits(std::size_t(length))) : length;
         makeRoom(used_ + most);
         text_.resize(used_ + most);
         QChar* start = text_.data();
@@ -303,8 +302,9 @@ public:
 
     QString take() {
         if (utf8_) {
-            makeRoom(used_ + qsizetype(Utf8Pieces::maxUnits(0)));
-            text_.resize(used_ + qsizetype(Utf8Pieces::maxUnits(0)));
+            const qsizetype most = qsizetype(utf8Pieces_.maxUnits(0));
+            makeRoom(used_ + most);
+            text_.resize(used_ + most);
             auto* units = reinterpret_cast<char16_t*>(text_.data());
             used_ = utf8Pieces_.finish(units + used_) - units;
         }

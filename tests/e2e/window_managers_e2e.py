@@ -223,7 +223,9 @@ class WindowManagers(unittest.TestCase):
             if len(program) < TIMED_STARTS:
                 continue
             if desktop.window_manager == "openbox" or not hasattr(self, "openbox_time"):
-                WindowManagers.openbox_time = min(program) - min(stock)
+                # A program shown sooner than the stock client was a stock start that waited
+                # for a core: the others are held to no less than the stock client's time.
+                WindowManagers.openbox_time = max(0.0, min(program) - min(stock))
                 break
             if min(program) - min(stock) <= self.openbox_time + scaled(TIME_ALLOWANCE):
                 break

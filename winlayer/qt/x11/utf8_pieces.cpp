@@ -56,8 +56,6 @@ char16_t* Utf8Pieces::decode(char16_t* out, std::string_view whole) {
     while (at != end) {
         const unsigned char lead = *at;
         if (lead < 0x80) {
-            *out++ = lead;
-            ++at;
             out = asciiRun(out, at, end);
             continue;
         }

@@ -9,13 +9,14 @@ by CTest in each tree) names the one a suite runs on; every suite is written onc
 test that only one of them can run says so with @only_on.
 
 Tests wait by polling (wait_until), never by a fixed sleep: on a machine with four busy processes
-per core a sleep that is long enough on a quiet one is not. Each deadline is scaled by the run's
-E2E_TIME_FACTOR (deadlines.py). Where a test must show that something
+per core a sleep that is long enough on a quiet one is not. Each deadline stretches with the
+machine's load as the test finds it (deadlines.py). Where a test must show that something
 did NOT happen, settle() first makes sure that the window manager and the program have handled
 everything asked of them so far."""
 import contextlib
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -29,24 +30,57 @@ from deadlines import scaled
 
 ARTIFACTS = Path(os.environ.get("ARTIFACTS", tempfile.gettempdir()))
 
+
+def _shuffled_loading(seed):
+    """Makes unittest load each suite with its classes, and the tests inside each class, in an
+    order drawn from `seed` and the suite's name (scripts/test --shuffle), so that a test that
+    leans on what another left behind (a pointer, a prefix's setting, a window) shows itself.
+    A class's tests stay together, under the class's one desktop."""
+    import random
+    load = unittest.TestLoader.loadTestsFromModule
+
+    def mixed(suite, draw):
+        items = [mixed(item, draw) if isinstance(item, unittest.TestSuite) else item
+                 for item in suite]
+        draw.shuffle(items)
+        return type(suite)(items)
+
+    def load_shuffled(loader, module, *args, **kwargs):
+        draw = random.Random(f"{seed} {module.__name__}")
+        return mixed(load(loader, module, *args, **kwargs), draw)
+
+    unittest.TestLoader.loadTestsFromModule = load_shuffled
+
+
+if os.environ.get("E2E_SHUFFLE"):
+    _shuffled_loading(os.environ["E2E_SHUFFLE"])
+
 # Typed after an edit box's text before it is copied; exactly this one is taken off again.
 BOX_END_MARKER = "~"
 
 
 def wait_until(condition, timeout=30.0, what="condition"):
     """Polls `condition` until it returns something true, and returns that. `timeout` is what a
-    quiet machine needs with room to spare; it is scaled by the run's E2E_TIME_FACTOR, which
-    scripts/lib/load sets for a machine where a tool process or a window's answer can wait
-    seconds for a core."""
+    quiet machine needs with room to spare; it stretches with the machine's load while the wait
+    lasts (deadlines.py), so a wait that meets a busy spell is given the time the spell took."""
+    started = time.monotonic()
     limit = scaled(timeout)
-    deadline = time.monotonic() + limit
+    looked = started
+    pause = 0.02
     while True:
         result = condition()
         if result:
             return result
-        if time.monotonic() > deadline:
+        now = time.monotonic()
+        if now - looked > 0.5:
+            limit = max(limit, scaled(timeout))
+            looked = now
+        if now - started > limit:
             raise TimeoutError(f"timed out waiting for {what} ({limit:.0f} s)")
-        time.sleep(0.02)
+        # Most conditions start a tool process: a long wait looks less often, so that the
+        # suites running beside it keep the cores.
+        time.sleep(pause)
+        pause = min(0.2, pause * 1.2)
 
 
 # The window managers a desktop can run, as their desktops start them: openbox, the tests' own;
@@ -132,10 +166,17 @@ class Desktop:
         self.env["DISPLAY"] = f":{number}"
 
     def _wait_for_window_manager(self):
-        # On a busy machine openbox can take several seconds to announce itself.
+        # On a busy machine openbox can take several seconds to announce itself. One that ended
+        # instead (fluxbox once did, on its first start on a machine) is not waited for.
+        manager = self.processes[-1]
+
+        def announced():
+            if manager.poll() is not None:
+                raise TimeoutError(f"{self.window_manager} ended with {manager.returncode}")
+            return "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+
         try:
-            wait_until(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                       timeout=60, what="the window manager")
+            wait_until(announced, timeout=60, what="the window manager")
         except TimeoutError:
             self.stop()
             raise
@@ -283,8 +324,22 @@ class Desktop:
     def type(self, text):
         self.run("xdotool", "type", "--delay", "10", "--", text)
 
-    def click(self, x, y):
-        self.run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
+    def pointer(self):
+        """Where the pointer is on the screen: (x, y)."""
+        said = dict(line.partition("=")[::2]
+                    for line in self.run("xdotool", "getmouselocation", "--shell").split())
+        return int(said["X"]), int(said["Y"])
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to (x, y) and returns once the X server has it there. xdotool's
+        --sync waits until the pointer has left where it was, so a move to where it already is
+        would wait its whole 15 s for nothing: there it is not moved at all."""
+        if self.pointer() != (x, y):
+            self.run("xdotool", "mousemove", "--sync", str(x), str(y))
+
+    def click(self, x, y, button=1):
+        self.move_pointer(x, y)
+        self.run("xdotool", "click", str(button))
 
     def click_in(self, window, x, y):
         """Clicks at (x, y) in the window's client area."""
@@ -368,6 +423,11 @@ class Desktop:
         self.set_clipboard(data)
         self.click_in(window, *centre(box))
         self.key("ctrl+a", "ctrl+v")
+
+    def paste_whole(self, window, title, box, text):
+        """Pastes the one-line `text` into the box at `box` so that a click after it finds it
+        whole: the Qt programs hold a click that comes while a paste is on its way."""
+        self.paste(window, box, text.encode())
 
     def convert(self, window, row, data: bytes, timeout=60):
         """Pastes `data` into the row's source box, clicks its button, and returns the source
@@ -456,6 +516,7 @@ class WineDesktop(Desktop):
         self.env.update(WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         self.client_origins = {}
+        self.places_server = None
 
     def start(self, attempts=3):
         # The prefix as scripts/lib/wine-prefix makes it, with the settings a test that was
@@ -473,6 +534,7 @@ class WineDesktop(Desktop):
         super().stop()
 
     def end_wineserver(self):
+        self.stop_places_server()
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=False)
         subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
@@ -527,16 +589,56 @@ class WineDesktop(Desktop):
         return places
 
     def ask_win32(self, argument):
-        """What window_places prints for `argument`, or None where it finds nothing."""
-        # Into a file, not a pipe: a process that Wine starts on the way (the virtual desktop's
-        # explorer.exe, a winedevice.exe) inherits the output and would hold a pipe open for ever.
-        with tempfile.TemporaryFile() as output:
-            result = subprocess.run(["wine", WINDOW_PLACES, argument], env=self.env,
-                                    stdout=output, stderr=subprocess.DEVNULL, check=False)
-            if result.returncode != 0:
-                return None
-            output.seek(0)
-            return output.read().decode(errors="replace")
+        """What window_places prints for `argument`, or None where it finds nothing. One
+        window_places (--serve) answers every question of this desktop's server: a suite asks
+        thousands of times, and each Wine process started costs a third of a second of a core.
+        It is started again where it has gone (the wineserver was ended) or does not answer."""
+        for attempt in range(2):
+            if self.places_server is None or self.places_server.poll() is not None:
+                self.stop_places_server()
+                self.places_server = subprocess.Popen(
+                    ["wine", WINDOW_PLACES, "--serve"], env=self.env, stdin=subprocess.PIPE,
+                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+            try:
+                said = self._places_answer(argument)
+            except (OSError, TimeoutError):
+                self.stop_places_server()
+                if attempt:
+                    raise
+                continue
+            return None if said == "none\n" else said
+
+    def _places_answer(self, argument):
+        """The lines window_places --serve gives for `argument` up to its "end", as text with
+        LF line ends. Read without a buffer, within a deadline: a process that Wine starts on
+        the way (explorer.exe, a winedevice.exe) may inherit the pipe and hold it open after the
+        server has gone, so its end is never seen as the pipe's end."""
+        server = self.places_server
+        server.stdin.write(argument.encode() + b"\n")
+        server.stdin.flush()
+        said = b""
+        deadline = time.monotonic() + scaled(30)
+        while not said.endswith(b"\nwindow_places: end\r\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([server.stdout], [], [], left)[0]:
+                raise TimeoutError("window_places did not answer")
+            piece = os.read(server.stdout.fileno(), 65536)
+            if not piece:
+                raise OSError("window_places ended")
+            said += piece
+        said = said.decode(errors="replace").replace("\r\n", "\n")
+        return said[:-len("window_places: end\n")]
+
+    def stop_places_server(self):
+        server, self.places_server = self.places_server, None
+        if server is None:
+            return
+        for pipe in (server.stdin, server.stdout):
+            with contextlib.suppress(OSError):
+                pipe.close()
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(server.pid, signal.SIGKILL)
+        server.wait()
 
     def wait_active(self, title, timeout=None):
         """Waits until the window titled `title` is active and Wine has put the focus in it: the
@@ -631,24 +733,62 @@ class WineDesktop(Desktop):
         left, top = self.client_origins[window]
         self.click(left + x, top + y)
 
+    def set_user_settings(self, key, values):
+        """Sets `values` ({name: a number for a DWORD, a string, or None to remove it}) under
+        HKEY_CURRENT_USER\\`key` in the prefix, as `wine reg add` would, by one write of the
+        prefix's user.reg while the wineserver is down: it reads the file when it starts and
+        writes it when it ends, and a `wine reg add` would boot Wine only to write a line."""
+        self.end_wineserver()
+        set_user_registry(Path(self.prefix, "user.reg"), key, values)
+
     @contextlib.contextmanager
     def density(self, dpi):
         """Windows' system density is the prefix's LogPixels, which Wine reads when its server
         starts. scripts/lib/wine-prefix sets the prefix's settings, LogPixels unset among them,
-        again whenever their stamp is missing: the stamp goes first, so that a test killed
-        inside this block leaves the prefix to be set right by the next start."""
-        Path(self.prefix, ".frontend-settings").unlink(missing_ok=True)
-        self.end_wineserver()
-        self.run("wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
-                 "/t", "REG_DWORD", "/d", str(dpi), "/f")
-        self.end_wineserver()
+        again whenever their stamp is missing: the stamp goes aside first, so that a test killed
+        inside this block leaves the prefix to be set right by the next start, and comes back
+        once LogPixels is unset again."""
+        stamp = Path(self.prefix, ".frontend-settings")
+        settings = stamp.read_bytes()
+        stamp.unlink()
+        self.set_user_settings("Control Panel\\Desktop", {"LogPixels": dpi})
         self.start_services()
         try:
             yield
         finally:
-            self.end_wineserver()
-            # On this display: Wine keeps the monitors its services last saw in the prefix.
-            subprocess.run([str(WINE_PREFIX_SCRIPT), self.prefix], env=self.env, check=True)
+            self.set_user_settings("Control Panel\\Desktop", {"LogPixels": None})
+            stamp.write_bytes(settings)
+            self.start_services()
+
+
+def set_user_registry(path, key, values):
+    """Sets `values` under `key` in a Wine registry file (user.reg: keys relative to
+    HKEY_CURRENT_USER, one section a key, "[Control Panel\\\\Desktop] 1700000000" and its
+    "name"=value lines, DWORDs as dword:%08x), adding the section where it is missing."""
+    def line(name, value):
+        if isinstance(value, int):
+            return f'"{name}"=dword:{value:08x}'
+        escaped = value.replace("\\", "\\\\").replace('"', '\\"')
+        return f'"{name}"="{escaped}"'
+
+    # Wine writes the file in ASCII, with what is not ASCII escaped.
+    lines = path.read_text(encoding="latin-1").split("\n")
+    header = "[" + key.replace("\\", "\\\\") + "]"
+    start = next((i for i, text in enumerate(lines)
+                  if text.startswith("[") and text.partition("]")[0].lower() + "]" ==
+                  header.lower()), None)
+    if start is None:
+        lines[-1:-1] = ["", f"{header} {int(time.time())}"]
+        start = len(lines) - 2
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("[")), len(lines))
+    names = {name.lower(): name for name in values}
+    kept = [text for text in lines[start + 1:end]
+            if not (text.startswith('"') and
+                    text[1:].partition('"=')[0].lower() in names)]
+    at = 1 if kept and kept[0].startswith("#time=") else 0
+    kept[at:at] = [line(name, value) for name, value in values.items() if value is not None]
+    lines[start + 1:end] = kept
+    path.write_text("\n".join(lines), encoding="latin-1")
 
 
 # The desktops every suite runs on: E2E_DESKTOP names the one of this run.

@@ -45,8 +45,8 @@ class DisabledWindow(DesktopTest):
 
         before = self.frame(self.mode)
         left, top, width, _ = before
-        self.desktop.run("xdotool", "mousemove", "--sync", str(left + width // 3), str(top + 8),
-                         "mousedown", "1", "mousemove", "--sync", str(left + 300),
+        self.desktop.move_pointer(left + width // 3, top + 8)
+        self.desktop.run("xdotool", "mousedown", "1", "mousemove", "--sync", str(left + 300),
                          str(top + 200), "mouseup", "1")
         # A drag that the window manager carried out has moved the window once it has handled it.
         self.desktop.sync_window_manager()

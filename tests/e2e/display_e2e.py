@@ -12,6 +12,7 @@ import time
 import unittest
 from pathlib import Path
 
+from deadlines import scaled
 from desktop import DesktopTest, Screenshot, wait_until
 from silent_peers import SilentSocket, SilentXServer
 from windows import FRONTDUAL, FRONTLITE, LITE
@@ -75,7 +76,7 @@ class UnusableDisplay(DesktopTest):
                 with self.subTest(program=name, case=case):
                     started = time.monotonic()
                     code, lines = run_on_private_bus(program, {**without_display(), **display})
-                    self.assertLess(time.monotonic() - started, self.GIVEN_UP_WITHIN)
+                    self.assertLess(time.monotonic() - started, scaled(self.GIVEN_UP_WITHIN))
                     self.assertEqual(code, 1, lines)
                     self.assertEqual(len(lines), 1, lines)
                     self.assertTrue(lines[0].startswith(f"{name}: no graphical display found"),

@@ -18,18 +18,18 @@ class DropFromGtkEntry(DesktopTest):
         """Presses the mouse at `start_at`, moves it in steps past the drag threshold and over
         `end_at`, and lets go there, each step once the server has moved the pointer."""
         run = lambda *args: self.desktop.run("xdotool", *map(str, args))
-        run("mousemove", "--sync", *start_at)
+        move = self.desktop.move_pointer
+        move(*start_at)
         run("mousedown", "1")
         x0, y0 = start_at
         x1, y1 = end_at
         steps = 20
         for step in range(1, steps + 1):
-            run("mousemove", "--sync", x0 + (x1 - x0) * step // steps,
-                y0 + (y1 - y0) * step // steps)
+            move(x0 + (x1 - x0) * step // steps, y0 + (y1 - y0) * step // steps)
         # A few moves over the target, so that its answers to the source come before the drop.
         for dx in (1, 2, 3, 2, 1):
-            run("mousemove", "--sync", x1 + dx, y1)
-        run("mousemove", "--sync", *end_at)
+            move(x1 + dx, y1)
+        move(*end_at)
         self.desktop.screenshot("drop_target")  # the caret where the text would drop
         run("mouseup", "1")
 

@@ -83,7 +83,7 @@ class Frontlite(ProgramTest):
     def test_a_ten_megabyte_link_survives_a_click_whole(self):
         clash = LITE_ROWS[0]
         source = "https://example.com/" + "a" * (10 * 1024 * 1024)
-        self.desktop.paste(self.window, clash.source, source.encode())
+        self.desktop.paste_whole(self.window, LITE, clash.source, source)
         self.desktop.click_in(self.window, *centre(clash.button))
         # Under Wine the native edit control lays out the whole line at every key: minutes on a
         # busy machine.

@@ -117,7 +117,7 @@ def right_click(desktop, window, box):
     """A right click into `box` (a place in the window's client area)."""
     left, top = desktop.client_area(window)[:2]
     x, y = centre(box)
-    desktop.run("xdotool", "mousemove", "--sync", str(left + x), str(top + y), "click", "3")
+    desktop.click(left + x, top + y, button=3)
 
 
 def open_context_menu(desktop, program, window, box):

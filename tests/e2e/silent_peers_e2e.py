@@ -16,6 +16,7 @@ import time
 import unittest
 from pathlib import Path
 
+from deadlines import scaled
 from desktop import DesktopTest, centre, wait_until
 from processes import start
 from sessions import popup_menus
@@ -60,10 +61,9 @@ class SilentClipboardOwner(DesktopTest):
             "Ctrl+V": lambda: self.desktop.key("ctrl+v"),
             "Shift+Insert": lambda: self.desktop.key("shift+Insert"),
             # At the box's right end, after the text, where the caret is.
-            "a middle click": lambda: self.desktop.run(
-                "xdotool", "mousemove", "--sync",
-                str(self.desktop.geometry(self.window)[0] + left + width - 4),
-                str(self.desktop.geometry(self.window)[1] + top + height // 2), "click", "2"),
+            "a middle click": lambda: self.desktop.click(
+                self.desktop.geometry(self.window)[0] + left + width - 4,
+                self.desktop.geometry(self.window)[1] + top + height // 2, button=2),
         }
         typed = "abc"
         for name, paste in pastes.items():
@@ -75,24 +75,23 @@ class SilentClipboardOwner(DesktopTest):
                 typed += "x"
                 pings = [self.pinger.ping(self.window, timeout=20) for _ in range(5)]
                 self.assertNotIn(None, pings, "the window did not answer a ping")
-                self.assertLess(max(pings), PING_ANSWERED_AT_THE_LATEST, pings)
-                self.assertLess(statistics.median(pings), PING_ANSWERED_WITHIN, pings)
+                self.assertLess(max(pings), scaled(PING_ANSWERED_AT_THE_LATEST), pings)
+                self.assertLess(statistics.median(pings), scaled(PING_ANSWERED_WITHIN), pings)
                 owner.close()
                 self.assertEqual(self.desktop.copy_focused_box().decode(), typed)
-                self.assertLess(time.monotonic() - started, PASTE_GIVEN_UP_WITHIN)
+                self.assertLess(time.monotonic() - started, scaled(PASTE_GIVEN_UP_WITHIN))
                 self.assertIsNone(self.process.poll())
 
     def test_the_context_menu_shows_at_once(self):
         self.own_silently()
         left, top, _, _ = self.desktop.geometry(self.window)
         x, y = centre(self.box)
-        # Elsewhere than the click that focused the box: xdotool's --sync waits for the pointer
-        # to move.
+        # Elsewhere than the click that focused the box, so the time is the menu's alone.
+        self.desktop.move_pointer(left + x + 10, top + y)
         started = time.monotonic()
-        self.desktop.run("xdotool", "mousemove", "--sync", str(left + x + 10), str(top + y),
-                         "click", "3")
+        self.desktop.click(left + x + 10, top + y, button=3)
         wait_until(lambda: popup_menus(self.desktop, FRONTLITE), what="the context menu")
-        self.assertLess(time.monotonic() - started, 2.0)
+        self.assertLess(time.monotonic() - started, scaled(2.0))
         self.desktop.key("Escape")
 
 
@@ -138,7 +137,7 @@ class MisbehavingClipboardOwner(DesktopTest):
         started = time.monotonic()
         action()
         self.assertEqual(self.process.wait(60), 0)
-        self.assertLess(time.monotonic() - started, ENDS_AT_ONCE_WITHIN)
+        self.assertLess(time.monotonic() - started, scaled(ENDS_AT_ONCE_WITHIN))
 
     def test_esc_acts_at_once_while_a_paste_waits(self):
         self.ends_at_once_while_a_paste_waits(lambda: self.desktop.key("Escape"))
@@ -154,7 +153,7 @@ class MisbehavingClipboardOwner(DesktopTest):
         owner.wait_for("piece 1")
         self.desktop.type("x")
         self.assertEqual(self.desktop.copy_focused_box(timeout=PASTE_ENDS_WITHIN).decode(), "abcx")
-        self.assertLess(time.monotonic() - started, PASTE_ENDS_WITHIN)
+        self.assertLess(time.monotonic() - started, scaled(PASTE_ENDS_WITHIN))
         self.assertIsNone(self.process.poll())
 
     def test_an_endless_paste_stops_at_its_cap_and_tells_the_user(self):

@@ -12,6 +12,7 @@ import os
 import time
 import unittest
 
+import xdirect
 from deadlines import scaled
 from desktop import WINDOW_MANAGERS, Desktop, wait_until
 from sessions import FrontdualWalk
@@ -182,12 +183,16 @@ class WindowManagers(unittest.TestCase):
         checks.check(f"a close request to the blocked mode window is refused: {title}",
                      process.poll() is None and desktop.visible_windows(MODE) != [])
 
-        # A blocked window minimised all the same comes back, the focus where it was.
+        # A blocked window minimised all the same comes back, the focus where it was: the
+        # window manager has given the conversion window the keyboard, and the program has
+        # taken it (a ping answered after the focus came), before a key is pressed.
         desktop.run("xdotool", "windowminimize", str(mode))
         checks.becomes(
             f"a minimised blocked window comes back: {title}",
             lambda: "HIDDEN" not in desktop.prop(mode, "_NET_WM_STATE")
-            and desktop.visible_windows(MODE) and checks.active() == str(window))
+            and desktop.visible_windows(MODE) and checks.active() == str(window)
+            and desktop.run("xdotool", "getwindowfocus").strip() == str(window)
+            and xdirect.ping(desktop.env["DISPLAY"], window, 5))
 
         if title == LOCAL:
             desktop.key("Escape")

@@ -27,11 +27,9 @@ class VirtualDesktop(WineDesktop):
 
     def start(self, attempts=3):
         subprocess.run([str(WINE_PREFIX_SCRIPT), self.prefix], check=True)
-        explorer = "HKCU\\Software\\Wine\\Explorer"
-        self.run("wine", "reg", "add", explorer, "/v", "Desktop", "/d", "Default", "/f")
-        self.run("wine", "reg", "add", explorer + "\\Desktops", "/v", "Default",
-                 "/d", f"{SIZE[0]}x{SIZE[1]}", "/f")
-        self.end_wineserver()
+        explorer = "Software\\Wine\\Explorer"
+        self.set_user_settings(explorer, {"Desktop": "Default"})
+        self.set_user_settings(explorer + "\\Desktops", {"Default": f"{SIZE[0]}x{SIZE[1]}"})
         Desktop.start(self, attempts)
         return self
 
@@ -60,7 +58,7 @@ class VirtualDesktop(WineDesktop):
     def key(self, *keys):
         # Keys go to the X window under the pointer, Wine's desktop, which hands them to the
         # foreground window.
-        self.run("xdotool", "mousemove", "--sync", "1", "1")
+        self.move_pointer(1, 1)
         super().key(*keys)
 
 

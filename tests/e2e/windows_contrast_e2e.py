@@ -7,9 +7,7 @@ windows in light pixels.
 Not shown here: a change of the colours while a window is open. Wine keeps the system colours of
 each process apart, so another program's SetSysColors (as choosing a theme does on Windows) sends
 the windows WM_SYSCOLORCHANGE but leaves them the old colours."""
-import os
 import unittest
-from pathlib import Path
 
 from desktop import ProgramTest
 from sessions import FrontdualWalk
@@ -36,15 +34,9 @@ class HighContrastBlack(ProgramTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        colours = Path(os.environ.get("ARTIFACTS", "build-windows/e2e"), "high-contrast.reg")
-        colours.parent.mkdir(parents=True, exist_ok=True)
-        colours.write_text("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\n" +
-                           "".join(f'"{name}"="{value}"\n'
-                                   for name, value in HIGH_CONTRAST_BLACK.items()))
-        cls.desktop.run("wine", "regedit", "/S",
-                        "Z:" + str(colours.resolve()).replace("/", "\\"))
         # Read by Wine's server when it starts.
-        cls.desktop.end_wineserver()
+        cls.desktop.set_user_settings("Control Panel\\Colors", HIGH_CONTRAST_BLACK)
+        cls.desktop.start_services()
 
     def open(self, title, button):
         walk = FrontdualWalk(self.desktop)

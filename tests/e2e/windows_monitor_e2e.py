@@ -45,10 +45,8 @@ class LargeFrameDesktop(WineDesktop):
         """The prefix as scripts/lib/wine-prefix makes it (LogPixels unset again), with the
         larger frame."""
         subprocess.run([str(WINE_PREFIX_SCRIPT), self.prefix], check=True)
-        for name, pixels in METRICS.items():
-            self.run("wine", "reg", "add", "HKCU\\Control Panel\\Desktop\\WindowMetrics", "/v",
-                     name, "/d", str(-15 * pixels), "/f")
-        self.end_wineserver()
+        self.set_user_settings("Control Panel\\Desktop\\WindowMetrics",
+                               {name: str(-15 * pixels) for name, pixels in METRICS.items()})
         Desktop.start(self, attempts)
         self.end_wineserver()
         return self

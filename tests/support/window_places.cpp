@@ -7,7 +7,10 @@
 // taskbar button or a click on it brings forward (GetLastActivePopup: itself, or the window it
 // owns that was active last), then "text " and, for a message box, its message in UTF-8; or
 // nothing and exit code 1. `window_places --monitor` prints "monitor LEFT TOP WIDTH HEIGHT", the
-// primary monitor as Win32 knows it.
+// primary monitor as Win32 knows it. `window_places --serve` answers one question a line (a
+// title, or --monitor) from its standard input, each answer ended by a line "window_places: end"
+// ("none" before it where the other form exits with 1): a suite that asks thousands of times
+// starts Wine once.
 // The X window that Wine shows is the outer rectangle; where the client area begins inside it is
 // the frame's business, which differs between Wine's and Windows' themes, so the tests ask. And
 // the window manager makes a window active a moment before Wine has given the focus to a control
@@ -17,26 +20,25 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 
-int main() {
-    int count = 0;
-    // The title as UTF-16 from the command line itself: main's argv holds it in the ANSI code
-    // page, which has no "订阅".
-    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (count == 2 && lstrcmpW(arguments[1], L"--monitor") == 0) {
-        LocalFree(arguments);
+namespace {
+
+// Prints what the window titled `title` (or, for "--monitor", the primary monitor) is like;
+// false where there is no such window or monitor, and nothing printed.
+bool describe(const wchar_t* title) {
+    if (lstrcmpW(title, L"--monitor") == 0) {
         MONITORINFO info{};
         info.cbSize = sizeof(info);
         if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
-            return 1;
+            return false;
         const RECT& area = info.rcMonitor;
         std::printf("monitor %ld %ld %ld %ld\n", area.left, area.top, area.right - area.left,
                     area.bottom - area.top);
-        return 0;
+        return true;
     }
-    HWND window = count == 2 ? FindWindowW(nullptr, arguments[1]) : nullptr;
-    LocalFree(arguments);
-    if (!window || !IsWindowVisible(window)) return 1;
+    HWND window = FindWindowW(nullptr, title);
+    if (!window || !IsWindowVisible(window)) return false;
     RECT outer;
     RECT client;
     GetWindowRect(window, &outer);
@@ -63,5 +65,35 @@ int main() {
     char utf8[2048] = {};
     WideCharToMultiByte(CP_UTF8, 0, message, -1, utf8, sizeof(utf8), nullptr, nullptr);
     std::printf("text %s\n", utf8);
+    return true;
+}
+
+// Answers the questions of standard input, a line each in UTF-8, until it ends.
+int serve() {
+    char line[4096];
+    while (std::fgets(line, sizeof(line), stdin)) {
+        line[std::strcspn(line, "\r\n")] = '\0';
+        wchar_t title[4096] = {};
+        MultiByteToWideChar(CP_UTF8, 0, line, -1, title, 4096);
+        if (!describe(title)) std::printf("none\n");
+        std::printf("window_places: end\n");
+        std::fflush(stdout);
+    }
     return 0;
+}
+
+}  // namespace
+
+int main() {
+    int count = 0;
+    // The title as UTF-16 from the command line itself: main's argv holds it in the ANSI code
+    // page, which has no "订阅".
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (count == 2 && lstrcmpW(arguments[1], L"--serve") == 0) {
+        LocalFree(arguments);
+        return serve();
+    }
+    const bool found = count == 2 && describe(arguments[1]);
+    LocalFree(arguments);
+    return found ? 0 : 1;
 }

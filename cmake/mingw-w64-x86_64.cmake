@@ -26,5 +26,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # build-windows/wineprefix, which scripts/lib/wine-run makes on first use; a prefix shared with
 # the user's ~/.wine could hold fonts or settings that make a test pass here and fail elsewhere.
 set(FRONTEND_WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+# The prefix that every other is copied from (scripts/lib/wine-prefix, WINE_TEMPLATE).
+set(FRONTEND_WINE_TEMPLATE "${CMAKE_BINARY_DIR}/wineprefix-template")
 set(CMAKE_CROSSCOMPILING_EMULATOR
     "${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/wine-run;${FRONTEND_WINE_PREFIX}")

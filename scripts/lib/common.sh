@@ -43,8 +43,6 @@ declare -A packages=(
 # CI builds every tree with warnings as errors: a warning that a change brings in stops it there.
 tree_options=()
 [ "${FRONTEND_WARNINGS_AS_ERRORS:-0}" = 1 ] && tree_options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
-# CTest's time limits as long as the load of this run needs (scripts/lib/load sets the factor).
-tree_options+=(-DFRONTEND_TIME_FACTOR="${E2E_TIME_FACTOR:-1}")
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -488,8 +488,6 @@ class Desktop:
 WINE_PREFIX = os.path.abspath(os.environ.get("WINE_PREFIX", "build-windows/wineprefix"))
 WINE_PREFIX_SCRIPT = Path(__file__).resolve().parents[2] / "scripts/lib/wine-prefix"
 WINDOW_PLACES = os.environ.get("WINDOW_PLACES", "build-windows/tests/window_places.exe")
-# edit_lengths tells what each edit box of a window holds without the clipboard (tests/support).
-EDIT_LENGTHS = os.environ.get("EDIT_LENGTHS", "build-windows/tests/edit_lengths.exe")
 
 
 class WineDesktop(Desktop):
@@ -588,7 +586,7 @@ class WineDesktop(Desktop):
         places["text"] = text.removesuffix("\n")
         return places
 
-    def ask_win32(self, argument):
+    def ask_win32(self, argument, timeout=30):
         """What window_places prints for `argument`, or None where it finds nothing. One
         window_places (--serve) answers every question of this desktop's server: a suite asks
         thousands of times, and each Wine process started costs a third of a second of a core.
@@ -600,7 +598,7 @@ class WineDesktop(Desktop):
                     ["wine", WINDOW_PLACES, "--serve"], env=self.env, stdin=subprocess.PIPE,
                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
             try:
-                said = self._places_answer(argument)
+                said = self._places_answer(argument, timeout)
             except (OSError, TimeoutError):
                 self.stop_places_server()
                 if attempt:
@@ -608,7 +606,7 @@ class WineDesktop(Desktop):
                 continue
             return None if said == "none\n" else said
 
-    def _places_answer(self, argument):
+    def _places_answer(self, argument, timeout):
         """The lines window_places --serve gives for `argument` up to its "end", as text with
         LF line ends. Read without a buffer, within a deadline: a process that Wine starts on
         the way (explorer.exe, a winedevice.exe) may inherit the pipe and hold it open after the
@@ -617,7 +615,7 @@ class WineDesktop(Desktop):
         server.stdin.write(argument.encode() + b"\n")
         server.stdin.flush()
         said = b""
-        deadline = time.monotonic() + scaled(30)
+        deadline = time.monotonic() + scaled(timeout)
         while not said.endswith(b"\nwindow_places: end\r\n"):
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([server.stdout], [], [], left)[0]:
@@ -693,8 +691,9 @@ class WineDesktop(Desktop):
         """{(left, top): length} of the edit boxes of the window titled `title`: each one's place
         in the client area and the length of its text in UTF-16 units, once the window's thread
         answers again (it has finished a click's work)."""
-        output = subprocess.run(["wine", EDIT_LENGTHS, title], env=self.env, capture_output=True,
-                                text=True, check=True, timeout=scaled(180)).stdout
+        output = self.ask_win32(f"--edits {title}", timeout=180)
+        if output is None:
+            raise RuntimeError(f"no window {title!r}, or it did not answer within two minutes")
         return {(int(left), int(top)): int(length)
                 for _, left, top, length in map(str.split, output.splitlines())}
 

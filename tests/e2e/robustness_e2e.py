@@ -252,16 +252,17 @@ class MemoryRunsOut(DesktopTest):
             self.length(row.source)
             self.limit(margin)
             self.desktop.click_in(self.first_window, *centre(row.source))
-            self.desktop.key("ctrl+v")
-            try:
-                wait_until(lambda: self.desktop.visible_windows("错误") or
-                           self.program.poll() is not None or
-                           self.length(row.source) == len(self.SOURCE),
-                           timeout=60, what="the report or the whole paste")
-            except TimeoutError:
+            # A key typed after the paste reaches the box once the paste is done: alone in the
+            # box, it shows that the paste brought nothing, without waiting out a deadline.
+            self.desktop.key("ctrl+v", "z")
+            wait_until(lambda: self.desktop.visible_windows("错误") or
+                       self.program.poll() is not None or
+                       self.length(row.source) in (len(self.SOURCE), len(self.SOURCE) + 1, 1),
+                       timeout=180, what="the report, the whole paste, or the key after it")
+            if (not self.desktop.visible_windows("错误") and self.program.poll() is None and
+                    self.length(row.source) == 1):
                 # Nothing at all when Wine could not take the text from the X clipboard: the
                 # box keeps what it held, as after a paste from a program that does not answer.
-                self.assertEqual(self.length(row.source), 0)
                 return 0
             if not self.desktop.visible_windows("错误") and self.program.poll() is None:
                 return None

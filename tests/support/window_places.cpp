@@ -11,6 +11,12 @@
 // title, or --monitor) from its standard input, each answer ended by a line "window_places: end"
 // ("none" before it where the other form exits with 1): a suite that asks thousands of times
 // starts Wine once.
+// `window_places --edits TITLE` tells what the edit boxes of that window hold without reading
+// their text through the clipboard, which a box of 4 million characters would take long to copy:
+// it waits until the window's thread handles messages again (it has finished a click's work, or
+// shows a message box), then prints "edit LEFT TOP LENGTH" for each edit box in it: its place in
+// the client area and the length of its text in UTF-16 code units; nothing and exit code 1
+// without such a window or when it has not answered within two minutes.
 // The X window that Wine shows is the outer rectangle; where the client area begins inside it is
 // the frame's business, which differs between Wine's and Windows' themes, so the tests ask. And
 // the window manager makes a window active a moment before Wine has given the focus to a control
@@ -21,6 +27,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -68,14 +75,42 @@ bool describe(const wchar_t* title) {
     return true;
 }
 
+// Prints the place and length of each edit box of the window titled `title`, once its thread
+// answers; false where there is no such window or it does not answer within two minutes.
+bool describeEdits(const wchar_t* title) {
+    HWND window = FindWindowW(nullptr, title);
+    if (!window) return false;
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &answer)) return false;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t kind[16] = {};
+        GetClassNameW(child, kind, 16);
+        if (_wcsicmp(kind, L"Edit") != 0) continue;
+        RECT place;
+        GetWindowRect(child, &place);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+        // Asked of the control itself: GetWindowTextLength of another process's window answers
+        // with the text Windows keeps for its caption, which an edit box's text is not.
+        DWORD_PTR length = 0;
+        SendMessageTimeoutW(child, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 120000, &length);
+        std::printf("edit %ld %ld %lu\n", place.left, place.top,
+                    static_cast<unsigned long>(length));
+    }
+    return true;
+}
+
 // Answers the questions of standard input, a line each in UTF-8, until it ends.
 int serve() {
     char line[4096];
     while (std::fgets(line, sizeof(line), stdin)) {
         line[std::strcspn(line, "\r\n")] = '\0';
-        wchar_t title[4096] = {};
-        MultiByteToWideChar(CP_UTF8, 0, line, -1, title, 4096);
-        if (!describe(title)) std::printf("none\n");
+        wchar_t question[4096] = {};
+        MultiByteToWideChar(CP_UTF8, 0, line, -1, question, 4096);
+        const wchar_t edits[] = L"--edits ";
+        const bool answered = wcsncmp(question, edits, wcslen(edits)) == 0
+                                  ? describeEdits(question + wcslen(edits))
+                                  : describe(question);
+        if (!answered) std::printf("none\n");
         std::printf("window_places: end\n");
         std::fflush(stdout);
     }
@@ -93,7 +128,9 @@ int main() {
         LocalFree(arguments);
         return serve();
     }
-    const bool found = count == 2 && describe(arguments[1]);
+    const bool found = count == 3 && lstrcmpW(arguments[1], L"--edits") == 0
+                           ? describeEdits(arguments[2])
+                           : count == 2 && describe(arguments[1]);
     LocalFree(arguments);
     return found ? 0 : 1;
 }

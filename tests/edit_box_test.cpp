@@ -178,6 +178,25 @@ TEST_F(EditBoxTest, UndoTakesBackAWordOrAnEditAtATimeAndRedoRepeatsIt) {
     EXPECT_EQ(box->text(), "written by the window");
 }
 
+// What is typed after a paste is a change of its own, as in a stock line edit: the paste was
+// taken back with it.
+TEST_F(EditBoxTest, TypingAfterAPasteIsTakenBackWithoutThePaste) {
+    box->setText("");
+    QGuiApplication::clipboard()->setText("https://a.example/sub");
+    keys({Qt::ControlModifier | Qt::Key_V});
+    QTest::keyClicks(box, "abc");
+    const std::pair<QKeyCombination, QString> steps[] = {
+        {Qt::ControlModifier | Qt::Key_Z, "https://a.example/sub"},
+        {Qt::ControlModifier | Qt::Key_Z, ""},
+        {Qt::ControlModifier | Qt::Key_Y, "https://a.example/sub"},
+        {Qt::ControlModifier | Qt::Key_Y, "https://a.example/subabc"},
+    };
+    for (const auto& [key, text] : steps) {
+        keys({key});
+        EXPECT_EQ(box->text(), text);
+    }
+}
+
 // Esc and Tab from a box are checked where the window acts on them, in the window layer's tests.
 TEST_F(EditBoxTest, EnterChangesNeitherTheTextNorTheCaretNorTheFocus) {
     box->setText("abc");
@@ -255,6 +274,25 @@ TEST_F(EditBoxTest, AMegabyteTextScrollsSidewaysToTheCaret) {
     EXPECT_GT(box->cursorPosition(), text.size() - 100);
     QTest::keyClick(box, Qt::Key_Home);
     EXPECT_TRUE(hasDarkPixel(box->grab().toImage(), left));
+}
+
+// A selection to the end of the text (Ctrl+A, Shift+End, Tab into a box) is highlighted over the
+// text only, not on to the box's right edge.
+TEST_F(EditBoxTest, TheSelectionIsHighlightedOverTheSelectedTextOnly) {
+    box->setText("abc");
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+    keys({Qt::ControlModifier | Qt::Key_A});
+    const QColor highlight = box->palette().color(QPalette::Highlight);
+    const QImage shot = box->grab().toImage();
+    // Along the text area's top, above every glyph.
+    const int y = box->characterRect(0).top() + 1;
+    const auto highlighted = [&](int x) { return shot.pixelColor(x, y) == highlight; };
+    const int end = box->characterRect(3).left();
+    EXPECT_TRUE(highlighted(box->characterRect(1).left()));
+    for (int x = end + 2; x < shot.width() - 4; ++x) {
+        EXPECT_FALSE(highlighted(x)) << "at x " << x << ", the text ends at " << end;
+    }
 }
 
 // Widths are added up from a table of advances for ASCII and Latin-1 and shaped for anything else,

@@ -1,7 +1,7 @@
 """Keys and looks as a user of frontlite meets them: only Tab and Shift+Tab move the focus, so an
 arrow key on a focused button leaves the focus, and every box's text, where they were (the Qt
-program on X11 and the Windows program under Wine); and the Qt window looks the same whatever
-style the desktop asks Qt programs for."""
+program on X11 and the Windows program under Wine); the Qt window looks the same whatever
+style the desktop asks Qt programs for; and Ctrl+Z and Ctrl+Y in the Qt program's boxes."""
 import unittest
 
 from desktop import DesktopTest, centre, only_on
@@ -48,6 +48,16 @@ class Keys(DesktopTest):
                 link = self.desktop.read_box(self.window, clash.result).decode()
                 clash.check_link(self, link, source)
                 self.assertEqual(self.desktop.read_box(self.window, clash.source).decode(), source)
+
+    @only_on("x11")
+    def test_undo_takes_back_the_typing_after_a_paste_and_ctrl_y_does_it_again(self):
+        clash = LITE_ROWS[0]
+        link = "https://a.example/sub"
+        self.desktop.paste(self.window, clash.source, link.encode())
+        self.desktop.type("abc")
+        # The typing alone, then the paste; Ctrl+Y brings the paste back, as on Windows.
+        self.desktop.key("ctrl+z", "ctrl+z", "ctrl+y")
+        self.assertEqual(self.desktop.copy_focused_box(), link.encode())
 
 
 if __name__ == "__main__":

@@ -113,11 +113,11 @@ void EditBox::moveCursor(qsizetype to, bool keepAnchor) {
     announce<QAccessibleTextCursorEvent>(this, int(cursor_));
 }
 
-void EditBox::replaceSelection(const QString& with) {
+void EditBox::replaceSelection(const QString& with, bool typed) {
     const qsizetype start = selectionStart();
     const qsizetype removed = selectionEnd() - start;
     if (removed == 0 && with.isEmpty()) return;
-    history_.record({start, text_.mid(start, removed), with, cursor_, anchor_});
+    history_.record({start, text_.mid(start, removed), with, cursor_, anchor_, typed});
     const QString removedText =
         QAccessible::isActive() ? announcedPart(QStringView(text_).mid(start, removed)) : QString();
     if (removed == text_.size()) {
@@ -341,7 +341,7 @@ void EditBox::inputMethodEvent(QInputMethodEvent* event) {
         cursor_ = std::clamp<qsizetype>(anchor_ + event->replacementLength(), 0, text_.size());
     }
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        replaceSelection(event->commitString());
+        replaceSelection(event->commitString(), true);
     }
     preedit_ = event->preeditString();
     update();

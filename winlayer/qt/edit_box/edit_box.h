@@ -52,9 +52,10 @@ public:
     void focusSelectingText(Qt::FocusReason reason);
     // Selects from `anchor` to `cursor`, the caret at `cursor`; equal positions select nothing.
     void select(qsizetype anchor, qsizetype cursor);
-    // Replaces the selection as typing does, undoably; what a screen reader's editable-text
-    // interface edits the box with.
-    void replaceSelection(const QString& with);
+    // Replaces the selection, undoably; what a screen reader's editable-text interface edits
+    // the box with. `typed` for what a key or an input method typed, which Ctrl+Z takes back a
+    // word at a time.
+    void replaceSelection(const QString& with, bool typed = false);
 
     // Where the character at `position` shows, in the box's coordinates, and the position
     // nearest to a point: what a screen reader's text interface asks for.

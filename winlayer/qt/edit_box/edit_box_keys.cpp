@@ -24,6 +24,12 @@ bool isShiftInsert(const QKeyEvent& event) {
     return event.key() == Qt::Key_Insert && event.modifiers() == Qt::ShiftModifier;
 }
 
+// Ctrl+Y does again what Ctrl+Z took back, as on Windows, whatever the desktop's own key for it
+// (Ctrl+Shift+Z on GNOME's and KDE's, which stays).
+bool isControlY(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Y && event.modifiers() == Qt::ControlModifier;
+}
+
 // Ctrl or Alt alone makes a key a command; both together are AltGr on many keyboards, which
 // types characters such as "@" or "€".
 bool isCommandChord(Qt::KeyboardModifiers modifiers) {
@@ -64,6 +70,7 @@ void EditBox::keyPressEvent(QKeyEvent* event) {
         {is<QKeySequence::Paste>, [](EditBox& box) { box.paste(QClipboard::Clipboard); }},
         {is<QKeySequence::Undo>, [](EditBox& box) { box.undo(); }},
         {is<QKeySequence::Redo>, [](EditBox& box) { box.redo(); }},
+        {isControlY, [](EditBox& box) { box.redo(); }},
         // An arrow on a selection goes to its edge.
         {is<QKeySequence::MoveToPreviousChar>,
          [](EditBox& box) {
@@ -110,7 +117,7 @@ void EditBox::keyPressEvent(QKeyEvent* event) {
         if (key.matches(*event)) return key.act(*this);
     }
     if (typesText(*event)) {
-        replaceSelection(event->text());
+        replaceSelection(event->text(), true);
     } else {
         event->ignore();
     }

@@ -108,8 +108,9 @@ void EditBox::paintEvent(QPaintEvent* event) {
         selectionStart() < visibleTo) {
         const qreal x0 = selectionStart() <= visibleFrom ? area.left()
                                                          : originX + xOf(selectionStart());
-        const qreal x1 = selectionEnd() >= visibleTo ? area.right() + 1
-                                                     : originX + xOf(selectionEnd());
+        // To the edge only where the selected text goes on beyond it.
+        const qreal x1 = selectionEnd() > visibleTo ? area.right() + 1
+                                                    : originX + xOf(selectionEnd());
         const QRectF selected(x0, area.top(), x1 - x0, area.height());
         painter.setClipRect(selected.toAlignedRect() & dirty);
         painter.fillRect(selected, palette().color(QPalette::Highlight));

@@ -14,9 +14,11 @@ qsizetype size(const UndoHistory::Change& change) {
 void UndoHistory::record(Change change) {
     redo_.clear();
     Change* last = undo_.empty() ? nullptr : &undo_.back();
-    // A word and the blanks after it come back together; the next word is a change of its own.
+    // A word and the blanks after it come back together; the next word is a change of its own,
+    // and so is what was typed after a paste or an edit.
     const bool continuesTyping =
-        last && change.removed.isEmpty() && last->removed.isEmpty() && !last->inserted.isEmpty() &&
+        last && change.typed && last->typed && change.removed.isEmpty() &&
+        last->removed.isEmpty() && !last->inserted.isEmpty() &&
         change.at == last->at + last->inserted.size() && change.inserted.size() == 1 &&
         !(last->inserted.back().isSpace() && !change.inserted.at(0).isSpace());
     undoCharacters_ += size(change);

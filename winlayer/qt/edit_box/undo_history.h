@@ -20,14 +20,15 @@ class UndoHistory {
 public:
     static constexpr qsizetype keptCharacters = 16 << 20;
 
-    // One change of the text: the replaced text and its replacement at `at`, and where the
-    // selection was before.
+    // One change of the text: the replaced text and its replacement at `at`, where the
+    // selection was before, and whether a key typed it (only typing joins the change before it).
     struct Change {
         qsizetype at;
         QString removed;
         QString inserted;
         qsizetype cursorBefore;
         qsizetype anchorBefore;
+        bool typed = false;
     };
 
     // Records a change made by typing or editing; nothing can be done again after it.

@@ -1,20 +1,51 @@
 """Both programs under conditions a short session never meets: a window closed while one of its
 edit boxes shows its context menu (whose loop, under Wine, runs inside the window's own), and
 memory running out in the middle of a paste or a click, the Qt programs on X11 and the Windows
-programs under Wine (E2E_DESKTOP). Each program runs on a session bus of its own
-(dbus-run-session), so its accessibility bridge finds one as on a desktop."""
+programs under Wine (E2E_DESKTOP), and, under Wine, messages that another program sends as no user
+would. Each program runs on a session bus of its own (dbus-run-session), so its accessibility
+bridge finds one as on a desktop."""
 import os
 import re
+import subprocess
+import tempfile
 import unittest
 
 from deadlines import scaled
-from desktop import DesktopTest, centre, only_on, wait_until
+from desktop import DesktopTest, ProgramTest, centre, only_on, wait_until
 from processes import MiB, limit_growth, start
 from sessions import (FrontdualWalk, handled_so_far, open_context_menu, popup_menus, right_click,
                       visible_windows_of)
 from windows import (BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, LOCAL_ROWS, MODE, ONLINE,
                      ONLINE_ROWS)
 
+
+FORGED_MESSAGE = os.environ.get("FORGED_MESSAGE", "build-windows/tests/forged_message.exe")
+
+
+@only_on("wine")
+class MessagesFromAnotherProgram(ProgramTest):
+    PROGRAM = FRONTLITE
+    FIRST_WINDOW = LITE
+
+    def forge(self, *arguments):
+        """What forged_message says of its message (tests/support)."""
+        # Into a file: a process that Wine starts on the way may hold a pipe open (desktop.py).
+        with tempfile.TemporaryFile() as output:
+            subprocess.run(["wine", FORGED_MESSAGE, *arguments], env=self.desktop.env,
+                           stdout=output, stderr=subprocess.DEVNULL, check=True,
+                           timeout=scaled(180))
+            output.seek(0)
+            return output.read().decode().strip()
+
+    def test_a_text_of_millions_sent_to_a_box_leaves_the_program_running(self):
+        # GetMessage failed on it under Wine, and the program took that for a quit: it vanished
+        # with the exit code an earlier message had left.
+        said = self.forge("settext", LITE, str(4 * 1000 * 1000))
+        self.assertTrue(said.startswith("answered") or said == "unanswered", said)
+        self.desktop.edit_lengths(LITE)  # the window's thread answers again
+        self.assertIsNone(self.program.poll(), said)
+        self.desktop.key("Escape")
+        self.ended_with(0)
 
 
 class CloseWithContextMenuOpen(DesktopTest):

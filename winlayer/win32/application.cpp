@@ -113,6 +113,19 @@ void loadLibrariesFromSystemFolderOnly() {
     std::exit(-1);
 }
 
+// Waits for the next message; false when it is the quit request. GetMessageW's -1 is a failure to
+// get one, not a quit: under Wine a WM_SETTEXT of millions of characters sent by another program
+// made it fail, and a loop that took that for a quit ended the program with whatever exit code
+// the message before had left in wParam. It is asked again, after a moment, so that a failure
+// that lasted would not keep a core busy.
+bool nextMessage(MSG& message) {
+    for (;;) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got != -1) return got != 0;
+        Sleep(10);
+    }
+}
+
 // Hands one message on, unless it is a key that the window it is aimed at takes for itself.
 void dispatch(MSG& message) {
     if (message.message == WM_KEYDOWN) {
@@ -156,7 +169,7 @@ public:
 
     int runEventLoop() override {
         MSG message{};
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) dispatch(message);
+        while (nextMessage(message)) dispatch(message);
         return static_cast<int>(message.wParam);
     }
 
@@ -166,7 +179,7 @@ public:
         const HWND handle = win32Window(window).handle();
         MSG message{};
         while (IsWindow(handle)) {
-            if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+            if (!nextMessage(message)) {
                 // The quit request belongs to the outer loops too: each nested loop hands it on.
                 PostQuitMessage(static_cast<int>(message.wParam));
                 return;

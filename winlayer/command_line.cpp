@@ -24,11 +24,13 @@ bool displayNamed() {
 #endif
 }
 
-// What the exit status means, as --help says it: Windows has no display to be missing.
+// What the exit status means, as --help says it: Windows has no display to be missing, and a
+// fatal error ends the process with -1, which cmd and PowerShell show as -1 (the exit code read
+// as unsigned is 4294967295); a POSIX shell sees the low byte, 255.
 #ifdef _WIN32
 constexpr std::string_view exitStatus =
-    "Any other argument is ignored. Exit status: 0; 255 after a fatal error has been reported\n"
-    "in a message box.\n";
+    "Any other argument is ignored. Exit status: 0; -1 (4294967295 read as unsigned) after\n"
+    "a fatal error has been reported in a message box.\n";
 #else
 constexpr std::string_view exitStatus =
     "Any other argument is ignored. Exit status: 0; 1 when no graphical display is\n"

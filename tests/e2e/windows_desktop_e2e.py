@@ -258,7 +258,7 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(help_text.returncode, 0)
                 text = help_text.stdout.decode()
                 self.assertTrue(text.startswith(f"Usage: {name} [--help | --version]"), text)
-                self.assertIn("255 after a fatal error", text)
+                self.assertIn("-1 (4294967295 read as unsigned) after", text)
                 self.assertNotIn("DISPLAY", text)
 
 

@@ -57,6 +57,7 @@ if os.environ.get("E2E_SHUFFLE"):
 
 # Typed after an edit box's text before it is copied; exactly this one is taken off again.
 BOX_END_MARKER = "~"
+BOX_END_KEY = "asciitilde"
 
 
 def wait_until(condition, timeout=30.0, what="condition"):
@@ -382,8 +383,13 @@ class Desktop:
         wait_until(lambda: self.clipboard() == data, what="the clipboard")
 
     def clipboard(self):
-        return subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
-                              env=self.env, capture_output=True, check=False).stdout
+        """What the clipboard holds, or None where its owner has not answered within a while."""
+        try:
+            return subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
+                                  env=self.env, capture_output=True, check=False,
+                                  timeout=scaled(10)).stdout
+        except subprocess.TimeoutExpired:
+            return None
 
     def copy_focused_box(self, timeout=30):
         """The whole text of the focused edit box, read back through the clipboard; None when
@@ -392,9 +398,9 @@ class Desktop:
         placeholder = f"placeholder {time.monotonic_ns()}".encode()
         self.set_clipboard(placeholder)
         placeholder_owner = xdirect.selection_owner(self.env["DISPLAY"])
-        self.key("End")
-        self.type(BOX_END_MARKER)
-        self.key("ctrl+a", "ctrl+c")
+        # One xdotool for all four keys: the X server serves two tools' connections in no set
+        # order, and a marker typed by one was once copied too late by the other.
+        self.key("End", BOX_END_KEY, "ctrl+a", "ctrl+c")
         # The text is asked for only once the program has taken the clipboard: each request for
         # a text of megabytes would keep the program busy converting it (under Wine for seconds).
         copied_if_taken = lambda: (xdirect.selection_owner(self.env["DISPLAY"]) != placeholder_owner

@@ -160,9 +160,12 @@ class MisbehavingClipboardOwner(DesktopTest):
         self.begin()
         # Pieces of 8 MiB: the cap is passed in 17 of them, well within the paste's time limit
         # even on a loaded machine, where each piece's round trip can take a second.
-        self.owner("", piece=8 << 20, endless=True)
+        owner = self.owner("", piece=8 << 20, endless=True)
         self.desktop.key("ctrl+v")
         told = self.desktop.wait_window("信息：", timeout=120)
+        # The program has given the paste up; the owner goes, so that the test's own reading of
+        # the clipboard below does not meet its endless answer.
+        owner.close()
         status = Path(f"/proc/{self.desktop.program_pid(self.process)}/status").read_text()
         peak = int(status.split("VmHWM:")[1].split()[0]) * 1024
         self.assertLess(peak, PEAK_MEMORY_AT_MOST)

@@ -1,6 +1,9 @@
 #include <QClipboard>
+#include <QDragEnterEvent>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <functional>
 #include <time.h>
 
 #include "support/widget_test.h"
@@ -292,6 +295,30 @@ TEST_F(EditBoxTest, TheSelectionIsHighlightedOverTheSelectedTextOnly) {
     EXPECT_TRUE(highlighted(box->characterRect(1).left()));
     for (int x = end + 2; x < shot.width() - 4; ++x) {
         EXPECT_FALSE(highlighted(x)) << "at x " << x << ", the text ends at " << end;
+    }
+}
+
+// A drag source that ends without telling the box it left (killed, or crashed) leaves no drop
+// caret drawn through the next key or click.
+TEST_F(EditBoxTest, ADropCaretThatNoDragEndedGoesAtTheNextKeyOrClick) {
+    box->setText("a" + QString(10, u' '));
+    keys({Qt::Key_Home});
+    QMimeData offered;
+    offered.setText("https://example.com/");
+    const int x = box->characterRect(11).left();  // after the blanks, far from the caret
+    const QRect dropCaret(x - 1, 4, 4, box->height() - 8);
+    const std::pair<const char*, std::function<void()>> inputs[] = {
+        {"a key", [&] { QTest::keyClick(box, Qt::Key_Shift); }},
+        {"a click", [&] { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, 12)); }},
+    };
+    for (const auto& [name, input] : inputs) {
+        SCOPED_TRACE(name);
+        QDragEnterEvent entered(QPoint(x, box->height() / 2), Qt::CopyAction, &offered,
+                                Qt::LeftButton, {});
+        QCoreApplication::sendEvent(box, &entered);
+        ASSERT_TRUE(hasDarkPixel(box->grab().toImage(), dropCaret));
+        input();
+        EXPECT_FALSE(hasDarkPixel(box->grab().toImage(), dropCaret));
     }
 }
 

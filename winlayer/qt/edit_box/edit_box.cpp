@@ -240,6 +240,7 @@ qsizetype EditBox::nextWord(qsizetype from) const {
 
 
 void EditBox::mousePressEvent(QMouseEvent* event) {
+    forgetDropCaret();
     inputTime_ = static_cast<std::uint32_t>(event->timestamp());
     const qsizetype at = positionAt(scroll_ + event->position().x() - textArea().left());
     if (event->button() == Qt::LeftButton) {
@@ -321,15 +322,19 @@ void EditBox::dragMoveEvent(QDragMoveEvent* event) {
     }
 }
 
-void EditBox::dragLeaveEvent(QDragLeaveEvent*) {
+void EditBox::dragLeaveEvent(QDragLeaveEvent*) { forgetDropCaret(); }
+
+// A drag source that ended without saying that it left (it crashed, or was killed) leaves no
+// drop caret behind: a key, a click or the focus leaving means that no drag is going on.
+void EditBox::forgetDropCaret() {
+    if (dropCaret_ < 0) return;
     dropCaret_ = -1;
     update();
 }
 
 void EditBox::dropEvent(QDropEvent* event) {
     const qsizetype at = positionAtPoint(event->position().toPoint());
-    dropCaret_ = -1;
-    update();
+    forgetDropCaret();
     event->setDropAction(Qt::CopyAction);
     event->accept();
     insertPasted(droppedText(*event->mimeData(), *this), at);
@@ -393,6 +398,7 @@ void EditBox::focusInEvent(QFocusEvent* event) {
 }
 
 void EditBox::focusOutEvent(QFocusEvent* event) {
+    forgetDropCaret();
     selectingWithMouse_ = false;
     restartBlink();
     update();

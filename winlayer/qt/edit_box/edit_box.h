@@ -84,6 +84,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The drop caret goes: a drag has ended, or input shows that none goes on.
+    void forgetDropCaret();
     // Editing.
     bool hasSelection() const { return anchor_ != cursor_; }
     qsizetype selectionStart() const { return std::min(anchor_, cursor_); }

@@ -53,6 +53,7 @@ bool typesText(const QKeyEvent& event) {
 }  // namespace
 
 void EditBox::keyPressEvent(QKeyEvent* event) {
+    forgetDropCaret();
     inputTime_ = static_cast<std::uint32_t>(event->timestamp());
     struct Key {
         bool (*matches)(const QKeyEvent&);

@@ -50,6 +50,10 @@ void Window::activationChanged(bool active) {
 
 void Window::blockWhileModal(const std::vector<Window*>& others) { blocked_.block(others); }
 
+void Window::click(const ClickBinding& binding) {
+    if (isShown() && takesInput()) binding.handler(*this);
+}
+
 void Window::requestClose() {
     if (stage_ == Stage::Closing || stage_ == Stage::Destroying || !takesInput()) return;
     blocked_.release();

@@ -85,6 +85,12 @@ public:
     // Every close request, whoever makes it, as described above. The window may be gone on return.
     void requestClose();
 
+    // A click on one of the window's buttons, whoever makes it: the user, a screen reader's
+    // default action, or another program (BM_CLICK, which reaches a button that the toolkit
+    // leaves enabled inside a window that takes no input). Its handler runs only while the window
+    // is shown and takes input, as a key reaches it only then.
+    void click(const ClickBinding& binding);
+
     // Held by a control for as long as a nested loop of its own runs, e.g. around a context
     // menu's. `window` may be null: a control outside the program's windows.
     class NestedLoop {

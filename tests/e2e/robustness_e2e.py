@@ -20,6 +20,17 @@ from windows import (BOX, FRONTDUAL, FRONTLITE, LITE, LITE_ROWS, LOCAL, LOCAL_RO
 
 
 FORGED_MESSAGE = os.environ.get("FORGED_MESSAGE", "build-windows/tests/forged_message.exe")
+CLIPBOARD_HOLDER = os.environ.get("CLIPBOARD_HOLDER", "build-windows/tests/clipboard_holder.exe")
+
+
+def forged(desktop, *arguments):
+    """What forged_message says of the message it sent (tests/support)."""
+    # Into a file: a process that Wine starts on the way may hold a pipe open (desktop.py).
+    with tempfile.TemporaryFile() as output:
+        subprocess.run(["wine", FORGED_MESSAGE, *arguments], env=desktop.env, stdout=output,
+                       stderr=subprocess.DEVNULL, check=True, timeout=scaled(180))
+        output.seek(0)
+        return output.read().decode().strip()
 
 
 @only_on("wine")
@@ -27,25 +38,39 @@ class MessagesFromAnotherProgram(ProgramTest):
     PROGRAM = FRONTLITE
     FIRST_WINDOW = LITE
 
-    def forge(self, *arguments):
-        """What forged_message says of its message (tests/support)."""
-        # Into a file: a process that Wine starts on the way may hold a pipe open (desktop.py).
-        with tempfile.TemporaryFile() as output:
-            subprocess.run(["wine", FORGED_MESSAGE, *arguments], env=self.desktop.env,
-                           stdout=output, stderr=subprocess.DEVNULL, check=True,
-                           timeout=scaled(180))
-            output.seek(0)
-            return output.read().decode().strip()
-
     def test_a_text_of_millions_sent_to_a_box_leaves_the_program_running(self):
         # GetMessage failed on it under Wine, and the program took that for a quit: it vanished
         # with the exit code an earlier message had left.
-        said = self.forge("settext", LITE, str(4 * 1000 * 1000))
+        said = forged(self.desktop, "settext", LITE, str(4 * 1000 * 1000))
         self.assertTrue(said.startswith("answered") or said == "unanswered", said)
         self.desktop.edit_lengths(LITE)  # the window's thread answers again
         self.assertIsNone(self.program.poll(), said)
         self.desktop.key("Escape")
         self.ended_with(0)
+
+
+@only_on("wine")
+class ForgedClickOnABlockedWindow(DesktopTest):
+    def test_a_blocked_windows_button_clicked_by_another_program_does_nothing(self):
+        # The online window opened over the local one once, and closing both left the mode
+        # window blocked for good: no Esc, no Alt+F4, no close request, the process killed.
+        process = start(self, FRONTDUAL)
+        walk = FrontdualWalk(self.desktop)
+        try:
+            mode = walk.greet()
+            walk.choose(mode, "按钮1", LOCAL)
+            said = forged(self.desktop, "click", MODE, "在线订阅转换")
+            # Sent, not posted: it has returned once the click is handled, where a confirmation
+            # box would still be open.
+            self.assertTrue(said.startswith("answered"), said)
+            self.assertEqual(self.desktop.visible_windows("信息："), [])
+            self.assertEqual(self.desktop.visible_windows(ONLINE), [])
+            self.desktop.key("Escape")
+            self.desktop.wait_active(MODE)
+            self.desktop.request_close(mode)
+            self.assertEqual(process.wait(scaled(self.desktop.END_TIMEOUT)), 0)
+        finally:
+            walk.close()
 
 
 class CloseWithContextMenuOpen(DesktopTest):
@@ -221,6 +246,18 @@ class MemoryRunsOut(DesktopTest):
         self.assertIn(int(match.group(1)), expected)
         return int(match.group(1))
 
+    def clipboard_opened_elsewhere(self):
+        """What clipboard_holder says, which opens the clipboard and lets go of it at once:
+        "held", or nothing where another program keeps it open."""
+        with tempfile.TemporaryFile() as output:
+            holder = subprocess.Popen(["wine", CLIPBOARD_HOLDER], env=self.desktop.env,
+                                      stdin=subprocess.PIPE, stdout=output,
+                                      stderr=subprocess.DEVNULL)
+            holder.stdin.close()
+            holder.wait(scaled(60))
+            output.seek(0)
+            return output.read().decode().strip()
+
     def dismiss(self):
         self.desktop.key("Return")
         self.ended_with(255)
@@ -298,6 +335,8 @@ class MemoryRunsOut(DesktopTest):
             if not self.desktop.visible_windows("错误") and self.program.poll() is None:
                 return None
             size = self.reported(self.requests(self.SOURCE))
+            # The clipboard was closed before the report showed: another program opens it.
+            self.assertEqual(self.clipboard_opened_elsewhere(), "held")
             self.dismiss()
             return size
 

@@ -77,7 +77,9 @@ Window::Window(Application& application, const WindowTemplate& from, bool owned,
         auto* button = static_cast<QAbstractButton*>(control(click.button));
         // Connected in the button's own context: a screen reader is told that a button controls
         // the objects its click signal reaches, and the button does not control the whole window.
-        connect(button, &QAbstractButton::clicked, button, [this, &click] { click.handler(*this); });
+        connect(button, &QAbstractButton::clicked, button, [this, &binding = click] {
+            this->click(binding);
+        });
     }
 }
 

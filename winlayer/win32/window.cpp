@@ -135,8 +135,10 @@ thread_local bool refusedSpace = false;
 constexpr std::string_view clipboardBusyMessage = "剪贴板正被其他程序占用，未能粘贴，请稍后再试。";
 
 // Posted to a box by its drop target when a drop was too large, to tell the user once the drag
-// has ended.
+// has ended; and when memory ran out in it, with the size of the request that failed in wParam,
+// for the run-time error report, which must not keep the dragging program waiting.
 constexpr UINT tooLargeDrop = WM_APP + 1;
+constexpr UINT failedDrop = WM_APP + 2;
 
 // Told when a paste or a drop is larger than a box takes (pastedSizeLimit).
 constexpr std::string_view tooLargeMessage = "文本超过 128 MiB，未能粘贴。";
@@ -162,7 +164,9 @@ void tell(HWND edit, std::string_view message) {
 // of its selection, as a paste does on Linux: the text up to its first line end (pastedLength),
 // undoable. False, with nothing put in, when that is more than pastedSizeLimit bytes as UTF-8:
 // the caller tells the user (tooLargeMessage) once it has let go of the text's owner. The native
-// box would do much the same, but silently: here its taking the text is checked.
+// box would do much the same, but silently: here its taking the text is checked, and where it
+// could not, std::bad_alloc names the size it needed (recordFailedRequest), so that the caller
+// lets go of the text's owner before the run-time error report shows.
 bool insertPasted(HWND edit, std::wstring_view held) {
     const std::size_t length = pastedLength(held);
     if (utf8Size(held.substr(0, length)) > pastedSizeLimit) return false;
@@ -180,8 +184,10 @@ bool insertPasted(HWND edit, std::wstring_view held) {
                  reinterpret_cast<LPARAM>(endsThere ? held.data() : line.c_str()));
     // The edit control leaves its text as it was when it cannot grow its buffer, and says so
     // (EN_ERRSPACE); its length is checked too, for a control that would not say.
-    if (refusedSpace || textLength(edit) != expected)
-        reportFailedRequest((expected + 1) * sizeof(wchar_t));
+    if (refusedSpace || textLength(edit) != expected) {
+        recordFailedRequest((expected + 1) * sizeof(wchar_t));
+        throw std::bad_alloc();
+    }
     return true;
 }
 
@@ -277,19 +283,24 @@ public:
         STGMEDIUM medium{};
         if (!data || !takesInput() || FAILED(data->GetData(&format, &medium))) return S_OK;
         bool taken = true;
+        std::size_t failedRequest = 0;
         if (const auto* text = static_cast<const wchar_t*>(GlobalLock(medium.hGlobal))) {
-            reportingMemoryFailure([&] {
+            try {
                 SetFocus(edit_);
                 const DWORD position = characterAt(at);
                 SendMessageW(edit_, EM_SETSEL, position, position);
                 taken = insertPasted(edit_, {text, GlobalSize(medium.hGlobal) / sizeof(wchar_t)});
-            });
+            } catch (const std::bad_alloc&) {
+                failedRequest = lastFailedRequest();
+                taken = true;  // nothing to tell but the report
+            }
             GlobalUnlock(medium.hGlobal);
-            if (taken) *effect = DROPEFFECT_COPY;
+            if (taken && !failedRequest) *effect = DROPEFFECT_COPY;
         }
         ReleaseStgMedium(&medium);
         // Told after the drag has ended: the source waits for this answer.
         if (!taken) PostMessageW(edit_, tooLargeDrop, 0, 0);
+        if (failedRequest) PostMessageW(edit_, failedDrop, failedRequest, 0);
         return S_OK;
     }
 
@@ -354,6 +365,7 @@ LRESULT CALLBACK editBoxProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM
             tell(edit, tooLargeMessage);
             return 0;
         }
+        if (message == failedDrop) reportFailedRequest(wParam);
         return DefSubclassProc(edit, message, wParam, lParam);
     });
 }
@@ -744,7 +756,7 @@ void Window::onColoursChanged() {
 
 void Window::onClicked(HWND button) {
     const Control* clicked = find(button);
-    if (clicked && clicked->click) clicked->click->handler(*this);
+    if (clicked && clicked->click) click(*clicked->click);
 }
 
 void Window::hideAndEndOwnLoops() {

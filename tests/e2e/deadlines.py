@@ -12,8 +12,9 @@ CORES = os.cpu_count() or 1
 # How much more than its fair share of a core a waiting test allows for: a window's answer takes
 # several processes their turns (the tool, the X server, the window manager, the program).
 HEADROOM = 1.5
-# No wait stretches further than this: a machine that busy is not running tests, it is stuck.
-MOST = 10.0
+# No wait stretches further than this (four busy processes a core make about five): a wait for
+# what will not come must still end within a test's time.
+MOST = 6.0
 
 
 def busy_factor():

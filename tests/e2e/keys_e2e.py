@@ -5,6 +5,7 @@ style the desktop asks Qt programs for; and Ctrl+Z and Ctrl+Y in the Qt program'
 import unittest
 
 from desktop import DesktopTest, centre, only_on
+from sessions import handled_so_far
 from windows import FRONTLITE, LITE, LITE_ROWS
 
 
@@ -57,6 +58,8 @@ class Keys(DesktopTest):
         self.desktop.type("abc")
         # The typing alone, then the paste; Ctrl+Y brings the paste back, as on Windows.
         self.desktop.key("ctrl+z", "ctrl+z", "ctrl+y")
+        # The paste has taken the link before the clipboard is used to read the box back.
+        handled_so_far(self.desktop, FRONTLITE, self.window, clash.source)
         self.assertEqual(self.desktop.copy_focused_box(), link.encode())
 
 

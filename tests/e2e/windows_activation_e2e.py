@@ -31,6 +31,8 @@ class VirtualDesktop(WineDesktop):
         self.set_user_settings(explorer, {"Desktop": "Default"})
         self.set_user_settings(explorer + "\\Desktops", {"Default": f"{SIZE[0]}x{SIZE[1]}"})
         Desktop.start(self, attempts)
+        # Wine's services, and with them the virtual desktop, before any program (desktop.py).
+        self.start_services()
         return self
 
     def _start(self):

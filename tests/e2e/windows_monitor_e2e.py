@@ -43,12 +43,15 @@ class LargeFrameDesktop(WineDesktop):
 
     def start(self, attempts=3):
         """The prefix as scripts/lib/wine-prefix makes it (LogPixels unset again), with the
-        larger frame."""
+        larger frame, and Wine's services started on the desktop before any program is (a
+        window_places started beside the first program once never saw that program's
+        windows)."""
         subprocess.run([str(WINE_PREFIX_SCRIPT), self.prefix], check=True)
         self.set_user_settings("Control Panel\\Desktop\\WindowMetrics",
                                {name: str(-15 * pixels) for name, pixels in METRICS.items()})
         Desktop.start(self, attempts)
         self.end_wineserver()
+        self.start_services()
         return self
 
 

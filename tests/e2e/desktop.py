@@ -394,24 +394,36 @@ class Desktop:
     def copy_focused_box(self, timeout=30):
         """The whole text of the focused edit box, read back through the clipboard; None when
         the box is empty. A marker typed at the end is copied with the text and taken off again,
-        so an empty box shows itself by its content rather than by a copy that never comes."""
+        so an empty box shows itself by its content rather than by a copy that never comes. A
+        copy without the marker (under load the Qt program has copied before the marker was in
+        the box) is made again, up to twice, before it counts as a failure; each says so."""
+        marker = BOX_END_MARKER.encode()
+        self.key("End", BOX_END_KEY)
+        copied = b""
+        try:
+            for _ in range(3):
+                copied = self._copy(timeout)
+                if copied.endswith(marker):
+                    break
+                print(f"a copy came without the end marker ({copied[-40:]!r}); copied again",
+                      file=sys.stderr)
+        finally:
+            self.key("End", "BackSpace")
+        if not copied.endswith(marker):
+            raise AssertionError(f"the copied text lacks the end marker: {copied[-80:]!r}")
+        return copied[:-len(marker)] or None
+
+    def _copy(self, timeout):
+        """Selects the focused box's text and copies it; what the clipboard then holds."""
         placeholder = f"placeholder {time.monotonic_ns()}".encode()
         self.set_clipboard(placeholder)
         placeholder_owner = xdirect.selection_owner(self.env["DISPLAY"])
-        # One xdotool for all four keys: the X server serves two tools' connections in no set
-        # order, and a marker typed by one was once copied too late by the other.
-        self.key("End", BOX_END_KEY, "ctrl+a", "ctrl+c")
+        self.key("ctrl+a", "ctrl+c")
         # The text is asked for only once the program has taken the clipboard: each request for
         # a text of megabytes would keep the program busy converting it (under Wine for seconds).
         copied_if_taken = lambda: (xdirect.selection_owner(self.env["DISPLAY"]) != placeholder_owner
                                    and self._changed_clipboard(placeholder))
-        try:
-            copied = wait_until(copied_if_taken, timeout, "the copied text")
-        finally:
-            self.key("End", "BackSpace")
-        if not copied.endswith(BOX_END_MARKER.encode()):
-            raise AssertionError(f"the copied text lacks the end marker: {copied[-80:]!r}")
-        return copied[:-len(BOX_END_MARKER)] or None
+        return wait_until(copied_if_taken, timeout, "the copied text")
 
     def _changed_clipboard(self, placeholder):
         content = self.clipboard()

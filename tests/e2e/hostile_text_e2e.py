@@ -76,6 +76,10 @@ class HostileText(DesktopTest):
         self.desktop.click_in(self.window, *centre(self.box))
         for _ in range(20):
             self.desktop.key("ctrl+a", "ctrl+v")
+            # The paste is in before the right click that shows it handled: a right click held
+            # during a paste of 10 MB once opened no menu.
+            wait_until(lambda: busy_share(self.pid, 0.5) < 0.1, timeout=120,
+                       what="the program to go idle after the paste")
             handled_so_far(self.desktop, FRONTLITE, self.window, self.box)
         # Kept every paste: 447 MiB. Now the box's text and the one the last paste replaced.
         size = status(self.pid, "VmRSS")

@@ -326,10 +326,14 @@ class Desktop:
         self.run("xdotool", "type", "--delay", "10", "--", text)
 
     def pointer(self):
-        """Where the pointer is on the screen: (x, y)."""
-        said = dict(line.partition("=")[::2]
-                    for line in self.run("xdotool", "getmouselocation", "--shell").split())
-        return int(said["X"]), int(said["Y"])
+        """Where the pointer is on the screen: (x, y), or None where xdotool could not say (the
+        window under the pointer went while it asked)."""
+        for _ in range(3):
+            said = dict(line.partition("=")[::2]
+                        for line in self.run("xdotool", "getmouselocation", "--shell").split())
+            if "X" in said and "Y" in said:
+                return int(said["X"]), int(said["Y"])
+        return None
 
     def move_pointer(self, x, y):
         """Moves the pointer to (x, y) and returns once the X server has it there. xdotool's

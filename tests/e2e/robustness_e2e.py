@@ -292,9 +292,8 @@ class MemoryRunsOut(DesktopTest):
         def click(margin):
             # An earlier source's link in the result box, which must not survive the click.
             self.desktop.convert(self.first_window, row, b"https://example.com/earlier")
-            self.desktop.paste(self.first_window, row.source, self.SOURCE.encode())
-            wait_until(lambda: self.length(row.source) == len(self.SOURCE), timeout=180,
-                       what="the pasted source")
+            # Pasted again if Wine's bridge from the X clipboard brought nothing (paste_whole).
+            self.desktop.paste_whole(self.first_window, LITE, row.source, self.SOURCE)
             self.limit(margin)
             self.desktop.click_in(self.first_window, *centre(row.button))
             wait_until(lambda: self.desktop.visible_windows("错误") or

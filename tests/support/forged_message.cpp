@@ -20,8 +20,8 @@ int main() {
     const bool click = std::wcscmp(arguments[1], L"click") == 0;
     if (!click && std::wcscmp(arguments[1], L"settext") != 0) return 2;
     HWND window = FindWindowW(nullptr, arguments[2]);
-    const std::wstring text = click ? std::wstring()
-                                    : std::wstring(std::wcstoul(arguments[3], nullptr, 10), L'a');
+    const std::wstring text =
+        click ? std::wstring() : std::wstring(std::wcstoul(arguments[3], nullptr, 10), L'a');
     HWND control = !window ? nullptr
                    : click ? FindWindowExW(window, nullptr, L"Button", arguments[3])
                            : FindWindowExW(window, nullptr, L"Edit", nullptr);
